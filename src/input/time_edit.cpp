@@ -1,6 +1,7 @@
 #include "input/time_edit.h"
 
 #include <string>
+#include <string_view>
 
 #include "config/settings_file.h"
 #include "lyrics/lyrics_format.h"
@@ -14,14 +15,19 @@ namespace {
 
 constexpr const char* ZeroTag = "[00:00:00]";
 
-// Takes off a leading "[...]" group, the way a mark replaces an older one.
-// Only a group at the very start counts: a "]" further into a line is
-// lyric text and must reach the saved file unchanged.
-std::string WithoutLeadingTag(const std::string& line) {
-  if (line.empty() || line[0] != '[') return line;
-  size_t close = line.find(']');
-  if (close == std::string::npos) return line;
-  return line.substr(close + 1);
+// Takes off a leading time tag, the way a mark replaces an older one. Only
+// the exact shape of a time tag counts: a colour tag or any other leading
+// "[...]" is part of the line and must reach the saved file unchanged,
+// however often its mark is taken back and set again.
+std::string WithoutTimeTag(const std::string& line) {
+  constexpr std::string_view Shape = "[00:00:00]";
+  if (line.size() < Shape.size()) return line;
+  for (size_t i = 0; i < Shape.size(); ++i) {
+    const bool digit = Shape[i] == '0';
+    const char c = line[i];
+    if (digit ? c < '0' || c > '9' : c != Shape[i]) return line;
+  }
+  return line.substr(Shape.size());
 }
 
 int RecordingTime(SaverContext& ctx) {
@@ -37,7 +43,7 @@ void PrepareTimeEdit(SaverContext& ctx) {
   LyricState& lyrics = ctx.lyrics;
   lyrics.LineTimes.assign(1, ZeroTag);
   if (!lyrics.LyricLines.empty())
-    lyrics.LyricLines[0] = ZeroTag + WithoutLeadingTag(lyrics.LyricLines[0]);
+    lyrics.LyricLines[0] = ZeroTag + WithoutTimeTag(lyrics.LyricLines[0]);
   // Timing by ear needs the line at full size and the words on the music's own clock.
   ctx.settings.iFSizePer = 100;
   ctx.settings.iTextTiming = 0;
@@ -51,7 +57,7 @@ void MarkNextLine(SaverContext& ctx) {
   if (ctx.CurrentLine < 0 || next + 1 >= static_cast<int>(lines.size())) return;
   const int t = RecordingTime(ctx);
   const std::string tag = FormatTimeTag(t < 0 ? 0 : t);
-  lines[next] = tag + WithoutLeadingTag(lines[next]);
+  lines[next] = tag + WithoutTimeTag(lines[next]);
   ctx.lyrics.LineTimes.push_back(tag);
 }
 
@@ -60,7 +66,7 @@ void UnmarkLine(SaverContext& ctx) {
   ctx.RewindArmed = false;
   std::vector<std::string>& lines = ctx.lyrics.LyricLines;
   if (ctx.CurrentLine >= 1 && ctx.CurrentLine < static_cast<int>(lines.size())) {
-    lines[ctx.CurrentLine] = WithoutLeadingTag(lines[ctx.CurrentLine]);
+    lines[ctx.CurrentLine] = WithoutTimeTag(lines[ctx.CurrentLine]);
     if (!ctx.lyrics.LineTimes.empty()) ctx.lyrics.LineTimes.pop_back();
     --ctx.CurrentLine;
     PlayFrom(ctx, ParseTimeTag(lines[ctx.CurrentLine]));

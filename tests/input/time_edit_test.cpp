@@ -13,6 +13,7 @@
 
 #include "input/virtual_keys.h"
 #include "input_fakes.h"
+#include "lyrics/lyrics_format.h"
 #include "lyrics/song_loader.h"
 #include "platform/files.h"
 #include "support/test_support.h"
@@ -60,8 +61,10 @@ TEST(TimeEdit, PreparingStartsTheFirstLineAtZero) {
   struct Case {
     std::string first, expected;
   };
-  for (const Case& c : {Case{"a", "[00:00:00]a"}, Case{"[00:03:00]a", "[00:00:00]a"},
-                        Case{"x]y", "[00:00:00]x]y"}, Case{"", "[00:00:00]"}}) {
+  for (const Case& c :
+       {Case{"a", "[00:00:00]a"}, Case{"[00:03:00]a", "[00:00:00]a"}, Case{"x]y", "[00:00:00]x]y"},
+        Case{"", "[00:00:00]"}, Case{"[#00FF00]a", "[00:00:00][#00FF00]a"},
+        Case{"[00:03:00][#00FF00]a", "[00:00:00][#00FF00]a"}}) {
     Session s({c.first, "b"});
     EXPECT_EQ(s.LyricLines()[0], c.expected) << c.first;
     EXPECT_EQ(s.LineTimes(), Lines{"[00:00:00]"});
@@ -90,6 +93,29 @@ TEST(TimeEdit, SpaceStampsTheNextLine) {
   s.SpaceAt(70000);  // the third line is the last lyric: nothing follows it
   EXPECT_EQ(s.LineTimes().size(), 3u);
   EXPECT_EQ(s.LyricLines().back(), "");
+}
+
+TEST(TimeEdit, MarksTakenBackAndSetAgainKeepOtherLeadingTags) {
+  // A colour tag, another bracket group, and groups shaped almost like a time tag.
+  Session s({"a", "[#FF0000]red", "[Chorus]la", "[1:2:3:45]x", "[00:01;00]y", "z"});
+  const char* const plain[] = {"[#FF0000]red", "[Chorus]la", "[1:2:3:45]x", "[00:01;00]y"};
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 4; ++i) {
+      s.SpaceAt(1000 * (i + 1) + 100 * round);
+      s.FrameDrawn();
+      EXPECT_EQ(s.LyricLines()[i + 1], FormatTimeTag(1000 * (i + 1) + 100 * round) + plain[i])
+          << "round " << round;
+    }
+    for (int i = 3; i >= 0; --i) {
+      s.Press(VkBack);
+      s.FrameDrawn();
+      EXPECT_EQ(s.LyricLines()[i + 1], plain[i]) << "round " << round;
+    }
+    ASSERT_EQ(s.ctx.CurrentLine, 0);
+  }
+  s.SpaceAt(1500);
+  EXPECT_EQ(s.LyricLines()[1], "[00:01:50][#FF0000]red");
+  EXPECT_EQ(s.LineTimes(), (Lines{"[00:00:00]", "[00:01:50]"}));
 }
 
 TEST(TimeEdit, MidiIsTimedOnTheFrameClock) {
