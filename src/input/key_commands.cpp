@@ -1,5 +1,6 @@
 #include "input/key_commands.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ int IndexOfSong(const std::vector<std::string>& files, const std::string& bgm) {
   for (size_t i = 0; i < files.size(); ++i)
     if (CompareNoCase(files[i], bgm) == 0) return static_cast<int>(i);
   return -1;
+}
+
+// The look keys step values that the settings and per-song files may hold
+// out of range. In 64 bits the largest int steps on like any other value
+// instead of overflowing, and every other value keeps the remainder it
+// always had (negative ones included, which no effect draws).
+int NextInCycle(int value, int count) {
+  return static_cast<int>((int64_t{value} + 1) % count);
 }
 
 }  // namespace
@@ -81,15 +90,15 @@ void KeyCommands::FormKeyDown(int key, bool ctrl) {
       message = "NextMessage : " + OnOff(ctx_.ShowNextLine);
       return;
     case VkT:
-      s.TextBack = (s.TextBack + 1) % 4;
+      s.TextBack = NextInCycle(s.TextBack, 4);
       message = "TextBack : " + std::to_string(s.TextBack);
       return;
     case VkZ:
-      s.iNoiseT = (s.iNoiseT + 1) % 4;
+      s.iNoiseT = NextInCycle(s.iNoiseT, 4);
       message = "NoiseType : " + std::to_string(s.iNoiseT);
       return;
     case VkI:
-      s.GazStyle = (s.GazStyle + 1) % 6;
+      s.GazStyle = NextInCycle(s.GazStyle, 6);
       message = "ImageDspType : " + std::to_string(s.GazStyle);
       return;
     case VkL:
@@ -117,7 +126,7 @@ void KeyCommands::FormKeyDown(int key, bool ctrl) {
         message = "QuibObject : " + OnOff(ctx_.ShowObject);
         return;
       case VkS:
-        s.iBackT = (s.iBackT + 1) % 5;
+        s.iBackT = NextInCycle(s.iBackT, 5);
         message = "SceneStyle : " + std::to_string(s.iBackT);
         return;
       case VkLeft:

@@ -1,6 +1,8 @@
 #include "render/lyrics_display.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "lyrics/line_ops.h"
 #include "lyrics/lyrics_format.h"
@@ -51,6 +53,14 @@ FontSpec LyricFont(const SaverContext& ctx, int sizePoints) {
   font.underline = s.bFontUL;
   font.sizePoints = sizePoints;
   return font;
+}
+
+int LyricFontSize(int sizePercent, int u) {
+  // The percentage comes from the settings and per-song files unchecked:
+  // the product is taken in 64 bits and held to what it could reach in int
+  // (a magnitude of 2^31 / 100), which the canvas can still turn into pixels.
+  constexpr int64_t Limit = std::numeric_limits<int>::max() / 100;
+  return static_cast<int>(std::clamp(int64_t{sizePercent} * u / 100, -Limit, Limit));
 }
 
 LineWindow SelectCurrentLine(int& currentLine, const std::vector<std::string>& lineTimes,
@@ -208,7 +218,7 @@ void LyricsDisplay::DrawLyricLines(Canvas& back, const FrameValues& f, SaverCont
     frame_.window = SelectCurrentLine(ctx.CurrentLine, ctx.lyrics.LineTimes, clock);
 
     if (s.TextBack == 1 || s.TextBack == 2) {
-      back.SetFontSize(s.iFSizePer * f.u / 100);
+      back.SetFontSize(LyricFontSize(s.iFSizePer, f.u));
       const int textHeight = back.TextHeight("1A", Encoding::Cp932);
       int top, height;
       if (s.WipeStyle == 1) {
@@ -285,7 +295,7 @@ void LyricsDisplay::DrawCurrentLine(Canvas& back, const FrameValues& f, SaverCon
     split.PieceProgress = fade.LineProgress;
   }
 
-  back.SetFontSize(s.iFSizePer * f.u / 100);
+  back.SetFontSize(LyricFontSize(s.iFSizePer, f.u));
   if (overlayOn) MarkIfBlank(cache_.LineText, cache_.LineColour, enc);
 
   const int tw = back.TextWidth(cache_.LineText, enc);

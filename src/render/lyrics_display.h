@@ -97,4 +97,7 @@ class LyricsDisplay {
 // The face, style and Shift-JIS character set of lyric lines, at a size in points.
 FontSpec LyricFont(const SaverContext& ctx, int sizePoints);
 
+// The current line's size in points: sizePercent (iFSizePer) of the frame unit u.
+int LyricFontSize(int sizePercent, int u);
+
 }  // namespace quib

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,46 @@ INSTANTIATE_TEST_SUITE_P(
                               {"ImageDspType : 1", "ImageDspType : 2", "ImageDspType : 3",
                                "ImageDspType : 4", "ImageDspType : 5", "ImageDspType : 0"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyCommands, LookKeysStepOutOfRangeValuesWithoutOverflow) {
+  // Values straight from a settings or per-song file; the largest int steps
+  // on as if the sum had room, every other value as it always did.
+  struct Case {
+    int key;
+    int Settings::*field;
+    const char* label;
+    int start, expected;
+  };
+  constexpr int Max = std::numeric_limits<int>::max();
+  constexpr int Min = std::numeric_limits<int>::min();
+  const Case cases[] = {
+      {VkT, &Settings::TextBack, "TextBack", Max, 0},
+      {VkT, &Settings::TextBack, "TextBack", Min, -3},
+      {VkT, &Settings::TextBack, "TextBack", -1, 0},
+      {VkT, &Settings::TextBack, "TextBack", -2, -1},
+      {VkT, &Settings::TextBack, "TextBack", 2, 3},
+      {VkZ, &Settings::iNoiseT, "NoiseType", Max, 0},
+      {VkZ, &Settings::iNoiseT, "NoiseType", Min, -3},
+      {VkZ, &Settings::iNoiseT, "NoiseType", -1, 0},
+      {VkZ, &Settings::iNoiseT, "NoiseType", 3, 0},
+      {VkI, &Settings::GazStyle, "ImageDspType", Max, 2},
+      {VkI, &Settings::GazStyle, "ImageDspType", Min, -1},
+      {VkI, &Settings::GazStyle, "ImageDspType", -1, 0},
+      {VkI, &Settings::GazStyle, "ImageDspType", 4, 5},
+      {VkS, &Settings::iBackT, "SceneStyle", Max, 3},
+      {VkS, &Settings::iBackT, "SceneStyle", Min, -2},
+      {VkS, &Settings::iBackT, "SceneStyle", -1, 0},
+      {VkS, &Settings::iBackT, "SceneStyle", 4, 0},
+      {VkS, &Settings::iBackT, "SceneStyle", 7, 3},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.ctx.settings.*c.field = c.start;
+    rig.Press(c.key);
+    EXPECT_EQ(rig.ctx.settings.*c.field, c.expected) << c.label << " from " << c.start;
+    EXPECT_EQ(rig.Message(), std::string(c.label) + " : " + std::to_string(c.expected));
+  }
+}
 
 TEST(KeyCommands, PAndSStepTheLookOnlyWithoutCtrl) {
   Rig rig;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,50 @@ TEST_F(LyricFrames, TimeEditModeShowsTheLineWithItsTagAndArmsRewind) {
   // The frame around the line in the frame's red.
   const Point p = display.Frame().linePos;
   EXPECT_EQ(back.Pixel(p.x - Frame().u / 2 - 1, p.y - 1), 40u);
+}
+
+TEST(LyricFontSize, IsThePercentageOfTheUnitForAnyPercentage) {
+  constexpr int Max = std::numeric_limits<int>::max();
+  constexpr int Min = std::numeric_limits<int>::min();
+  const struct {
+    int percent, u, points;
+  } cases[] = {
+      {150, 10, 15},
+      {50, 40, 20},
+      {-1, 10, 0},
+      {-150, 10, -15},
+      {214748364, 10, 21474836},  // the largest product int held
+      {Max, 1, 21474836},
+      {Min, 1, -21474836},
+      {Max, 10, 21474836},
+      {Min, 10, -21474836},
+      {Max, 80, 21474836},
+      {-214748365, 10, -21474836},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LyricFontSize(c.percent, c.u), c.points) << c.percent << " of " << c.u;
+}
+
+TEST_F(LyricFrames, SizePercentagesAtTheEndsOfIntStillDraw) {
+  // Plain lines and the time wipe, each band, and the time-edit box around the line.
+  for (int tagType : {kTagPlain, kTagTime}) {
+    LoadSong(ctx, {"alpha", "beta"}, {0, 3000, 6000}, tagType);
+    for (int percent : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+      for (int textBack : {0, 1, 2}) {
+        for (bool timeTag : {false, true}) {
+          ctx.settings.iFSizePer = percent;
+          ctx.settings.TextBack = textBack;
+          ctx.settings.TimeTag = timeTag;
+          ctx.CurrentLine = 0;
+          back = Canvas(kW, kH);
+          Draw(1000);
+          EXPECT_TRUE(display.Frame().lineDrawn) << percent << " " << textBack << " " << timeTag;
+          EXPECT_EQ(display.Frame().karaoke, tagType == kTagTime);
+          EXPECT_EQ(display.Cache().LineText, "alpha");
+        }
+      }
+    }
+  }
 }
 
 TEST_F(LyricFrames, BandsCoverTheirRows) {
