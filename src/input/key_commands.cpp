@@ -8,6 +8,7 @@
 #include "input/password_input.h"
 #include "input/time_edit.h"
 #include "input/virtual_keys.h"
+#include "lyrics/catalogue.h"
 #include "lyrics/exports.h"
 #include "platform/files.h"
 #include "platform/media_player.h"
@@ -24,12 +25,6 @@ constexpr int PlayListLines = 21;
 
 std::string OnOff(bool b) {
   return b ? "1" : "0";
-}
-
-int IndexOfSong(const std::vector<std::string>& files, const std::string& bgm) {
-  for (size_t i = 0; i < files.size(); ++i)
-    if (CompareNoCase(files[i], bgm) == 0) return static_cast<int>(i);
-  return -1;
 }
 
 // The look keys step values that the settings and per-song files may hold
@@ -52,7 +47,7 @@ std::string QuickReferenceText() {
 
 std::string PlayListText(const std::vector<std::string>& musicFiles, const std::string& bgm) {
   const int count = static_cast<int>(musicFiles.size());
-  const int current = IndexOfSong(musicFiles, bgm);
+  const int current = FindCatalogueEntry(musicFiles, bgm);
   const int first = current > PlayListLines - 1 ? current - (PlayListLines - 1) : 0;
   std::string text = "[" + std::to_string(current + 1) + "/" + std::to_string(count) + "]|";
   for (int i = first; i < count && i < first + PlayListLines; ++i) {

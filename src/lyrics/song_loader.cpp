@@ -4,6 +4,7 @@
 
 #include "config/setting_model.h"
 #include "config/settings_file.h"
+#include "lyrics/catalogue.h"
 #include "lyrics/lyrics_format.h"
 #include "platform/files.h"
 #include "platform/media_player.h"
@@ -15,17 +16,6 @@ namespace quib {
 namespace {
 
 constexpr const char* MusicExtensions[] = {".wma", ".mp2", ".mp3", ".wav", ".mid", ".ogg"};
-
-void SortNoCase(std::vector<std::string>& list) {
-  std::sort(list.begin(), list.end(),
-            [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
-}
-
-int IndexNoCase(const std::vector<std::string>& list, const std::string& item) {
-  for (size_t i = 0; i < list.size(); ++i)
-    if (CompareNoCase(list[i], item) == 0) return static_cast<int>(i);
-  return -1;
-}
 
 }  // namespace
 
@@ -54,7 +44,7 @@ void ScanImages(const std::string& folder, std::vector<std::string>& out) {
   // The folder is used as stored; one that already ends in "/" gives a
   // doubled separator, which file access takes as one.
   for (const std::string& name : names) out.push_back(folder + "/" + name);
-  SortNoCase(out);
+  SortCatalogue(out);
 }
 
 bool ListMusicFiles(const std::string& folder, std::vector<std::string>& out) {
@@ -63,7 +53,7 @@ bool ListMusicFiles(const std::string& folder, std::vector<std::string>& out) {
   if (!ListFolder(folder, "*.*", names)) return false;
   for (const std::string& name : names)
     if (IsMusicFile(name)) out.push_back(folder + name);
-  SortNoCase(out);
+  SortCatalogue(out);
   return true;
 }
 
@@ -73,13 +63,14 @@ SongLoader::SongLoader(SaverContext& ctx, TimeEditPreparation prepareTimeEdit)
 std::string SongLoader::PickSong(int step) {
   const std::string& bgm = ctx_.settings.BGM;
   // Built on first use in a run; files added to the folder later are not seen.
-  if (IndexNoCase(ctx_.MusicFiles, bgm) < 0 && !ListMusicFiles(FolderPart(bgm), ctx_.MusicFiles))
+  if (FindCatalogueEntry(ctx_.MusicFiles, bgm) < 0 &&
+      !ListMusicFiles(FolderPart(bgm), ctx_.MusicFiles))
     return {};
   const int count = static_cast<int>(ctx_.MusicFiles.size());
   // A current song that is not a catalogue entry and is alone in its folder
   // leaves nothing to pick.
   if (count == 0) return {};
-  int i = IndexNoCase(ctx_.MusicFiles, bgm) + step;
+  int i = FindCatalogueEntry(ctx_.MusicFiles, bgm) + step;
   if (i < 0) i = count - 1;
   if (i >= count) i = 0;
   return ctx_.MusicFiles[static_cast<size_t>(i)];

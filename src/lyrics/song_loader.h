@@ -19,12 +19,12 @@ std::string AboutText();
 // Window caption while a song plays: "QUIB KARAOKE PLAYER - " + file name.
 std::string SongCaption(const std::string& bgm);
 
-// Fills out with folder + "/" + name for each "*.jpg" of folder, sorted
-// without regard to case. Empty when the folder cannot be read.
+// Fills out with folder + "/" + name for each "*.jpg" of folder, in
+// SortCatalogue order. Empty when the folder cannot be read.
 void ScanImages(const std::string& folder, std::vector<std::string>& out);
 
-// Music files of a folder (folder ends in "/"), sorted without regard to
-// case. False when the folder cannot be listed.
+// Music files of a folder (folder ends in "/"), in SortCatalogue order.
+// False when the folder cannot be listed.
 bool ListMusicFiles(const std::string& folder, std::vector<std::string>& out);
 
 // Step 12 of a load with the time-edit mode on. The time-edit code lives in

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "input/key_commands.h"
+#include "lyrics/catalogue.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/media_player.h"
@@ -54,11 +55,7 @@ class FakeSongs final : public SongSwitcher {
   }
 
  private:
-  int Index() const {
-    for (size_t i = 0; i < ctx_.MusicFiles.size(); ++i)
-      if (CompareNoCase(ctx_.MusicFiles[i], ctx_.settings.BGM) == 0) return static_cast<int>(i);
-    return -1;
-  }
+  int Index() const { return FindCatalogueEntry(ctx_.MusicFiles, ctx_.settings.BGM); }
   SaverContext& ctx_;
   FakeShell& shell_;
   FakeMediaPlayer& player_;

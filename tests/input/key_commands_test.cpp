@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "config/setting_model.h"
 #include "input/virtual_keys.h"
 #include "input_fakes.h"
+#include "lyrics/song_loader.h"
 #include "platform/files.h"
 #include "render/overlays.h"
 #include "support/test_support.h"
@@ -292,6 +294,55 @@ TEST(SongKeysFail, UnreadableFolderKeepsTheSongPlaying) {
   EXPECT_TRUE(rig.songs.selected.empty());
   EXPECT_TRUE(rig.player.playing);
   EXPECT_TRUE(rig.shell.timerRunning);
+}
+
+// The song keys over a real folder, through the real catalogue and the
+// hidden dialog's song switch, with a settings file of their own.
+struct MusicFolder : Rig {
+  test::TempDir dir;
+  const std::string settingsPath = dir.File("QUIBKARAOKE.ini");
+  SettingModel dialog{settingsPath};
+  SongLoader loader{ctx};
+  explicit MusicFolder(const std::vector<std::string>& names) {
+    for (const std::string& name : names) dir.Write("music/" + name, "");
+    ctx.settingsPath = settingsPath;
+    ctx.songs = &loader;
+    ctx.settings.UseBGM = true;
+    ctx.settings.BGM = dir.File("music/" + names.front());
+  }
+  void OpenDialog() {
+    dialog.FormCreate();
+    ctx.dialog = &dialog;
+  }
+  std::string Song() const { return FileNamePart(ctx.settings.BGM); }
+};
+
+TEST(SongKeysOverAFolder, NamesEqualButForCaseAreEachVisitedOnce) {
+  // Catalogue order: A.wav, a.wav, b.wav.
+  const struct {
+    int key;
+    std::vector<std::string> songs;
+    std::vector<std::string> lists;
+  } cases[] = {
+      {VkRight,
+       {"a.wav", "b.wav", "A.wav"},
+       {"[2/3]|    A.wav|> a.wav|    b.wav|", "[3/3]|    A.wav|    a.wav|> b.wav|",
+        "[1/3]|> A.wav|    a.wav|    b.wav|"}},
+      {VkNumpad4,
+       {"b.wav", "a.wav", "A.wav"},
+       {"[3/3]|    A.wav|    a.wav|> b.wav|", "[2/3]|    A.wav|> a.wav|    b.wav|",
+        "[1/3]|> A.wav|    a.wav|    b.wav|"}},
+  };
+  for (const auto& c : cases) {
+    MusicFolder f({"A.wav", "a.wav", "b.wav"});
+    f.OpenDialog();
+    for (size_t i = 0; i < c.songs.size(); ++i) {
+      f.Press(c.key);
+      EXPECT_EQ(f.Song(), c.songs[i]) << c.key << " press " << i + 1;
+      EXPECT_EQ(f.player.fileName, f.ctx.settings.BGM);
+      EXPECT_EQ(f.Message(), c.lists[i]) << c.key << " press " << i + 1;
+    }
+  }
 }
 
 struct VolumeCase {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "config/setting_model.h"
 #include "config/settings_file.h"
+#include "lyrics/catalogue.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/media_player.h"
 #include "platform/profile.h"
+#include "sound/music_playback.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -97,6 +101,27 @@ TEST(Catalogue, PicksWrapAroundFromTheCurrentSong) {
     CatalogueFolder f;
     EXPECT_EQ(f.Pick(c.current, c.step), c.picked) << c.current << " " << c.step;
   }
+}
+
+TEST(Catalogue, NamesEqualButForCaseHaveOneOrderWhateverTheListingOrder) {
+  std::vector<std::string> listed = {"/m/A.wav", "/m/B.wav", "/m/a.wav", "/m/b.wav"};
+  const std::vector<std::string> sorted = {"/m/A.wav", "/m/a.wav", "/m/B.wav", "/m/b.wav"};
+  do {
+    std::vector<std::string> entries = listed;
+    SortCatalogue(entries);
+    EXPECT_EQ(entries, sorted);
+  } while (std::next_permutation(listed.begin(), listed.end()));
+}
+
+TEST(Catalogue, LookUpPrefersTheExactName) {
+  const std::vector<std::string> entries = {"/m/A.wav", "/m/a.wav", "/m/b.wav"};
+  const struct {
+    const char* path;
+    int index;
+  } cases[] = {{"/m/A.wav", 0}, {"/m/a.wav", 1},  {"/m/b.wav", 2},  {"/m/B.WAV", 2},
+               {"/M/a.WAV", 0}, {"/m/c.wav", -1}, {"/n/a.wav", -1}, {"", -1}};
+  for (const auto& c : cases) EXPECT_EQ(FindCatalogueEntry(entries, c.path), c.index) << c.path;
+  EXPECT_EQ(FindCatalogueEntry({}, "/m/a.wav"), -1);
 }
 
 TEST(Catalogue, IsBuiltOnceWhileTheCurrentSongIsInIt) {
@@ -325,6 +350,27 @@ TEST(SelectSong, RefusedSettingsWriteStillSwitchesAndSaysSo) {
   EXPECT_TRUE(s.ctx.settings.UseMessage);
   EXPECT_TRUE(s.player.playing);
   EXPECT_TRUE(s.shell.running);
+}
+
+TEST(FolderPlay, NamesEqualButForCaseAreEachPlayedOnceInOrder) {
+  Saver s;
+  for (const char* name : {"b.wav", "a.wav", "A.wav", "notes.txt"}) s.dir.Write(name, "");
+  CountingDialog dialog;
+  s.ctx.dialog = &dialog;
+  s.ctx.songs = &s.songs;
+  s.ctx.settings.UseBGM = true;
+  s.ctx.settings.bFRepeat = true;
+  s.ctx.settings.BGM = s.dir.File("A.wav");
+  s.songs.LoadSong();
+  std::vector<std::string> played;
+  for (int song = 0; song < 4; ++song) {
+    s.ctx.playback.PlayPosition = s.ctx.playback.SongLength;
+    CheckSongEnd(s.ctx);
+    played.push_back(FileNamePart(s.ctx.settings.BGM));
+    EXPECT_EQ(s.player.fileName, s.ctx.settings.BGM);
+    EXPECT_TRUE(s.player.playing);
+  }
+  EXPECT_EQ(played, (std::vector<std::string>{"a.wav", "b.wav", "A.wav", "a.wav"}));
 }
 
 TEST(ReloadLyricSettings, RereadsTheLyricsAndChecksEveryPath) {

@@ -1,0 +1,28 @@
+#include "lyrics/catalogue.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+
+namespace quib {
+
+void SortCatalogue(std::vector<std::string>& entries) {
+  std::sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
+    const int r = CompareNoCase(a, b);
+    return r != 0 ? r < 0 : a < b;
+  });
+}
+
+int FindCatalogueEntry(const std::vector<std::string>& entries, const std::string& path) {
+  // With the case-insensitive match alone, "a.wav" would be found as its
+  // twin "A.wav" sorted before it, and a step from there would come back
+  // to "a.wav" for ever.
+  int folded = -1;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i] == path) return static_cast<int>(i);
+    if (folded < 0 && CompareNoCase(entries[i], path) == 0) folded = static_cast<int>(i);
+  }
+  return folded;
+}
+
+}  // namespace quib

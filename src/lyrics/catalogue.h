@@ -1,0 +1,19 @@
+#pragma once
+// Order and look-up of the song catalogue (and the picture list), shared by
+// the song keys, the play list and folder play so that they agree on which
+// entry is the current song.
+#include <string>
+#include <vector>
+
+namespace quib {
+
+// Sorts without regard to ASCII case. Names equal but for case ("a.wav" and
+// "A.wav", two files on Linux) follow in byte order, so their order never
+// depends on the order the folder listed them in.
+void SortCatalogue(std::vector<std::string>& entries);
+
+// Index of the entry naming path: the byte-equal one when there is one,
+// otherwise the first equal but for case; -1 when there is none.
+int FindCatalogueEntry(const std::vector<std::string>& entries, const std::string& path);
+
+}  // namespace quib
