@@ -10,6 +10,7 @@
 #include "input/virtual_keys.h"
 #include "lyrics/catalogue.h"
 #include "lyrics/exports.h"
+#include "lyrics/song_loader.h"
 #include "platform/files.h"
 #include "platform/media_player.h"
 #include "sound/master_volume.h"
@@ -164,6 +165,7 @@ void KeyCommands::FormKeyDown(int key, bool ctrl) {
 
 void KeyCommands::StepSong(int step) {
   if (!ctx_.settings.UseBGM) return;
+  std::string refusal;
   if (ctx_.songs) {
     std::string picked = ctx_.songs->PickSong(step);
     // An unreadable folder picks nothing; the song that plays stays the
@@ -173,14 +175,18 @@ void KeyCommands::StepSong(int step) {
       if (ctx_.player) ctx_.player->Stop();
       ctx_.settings.BGM = picked;
       ctx_.songs->SelectSong(picked);
+      if (const auto* loader = dynamic_cast<const SongLoader*>(ctx_.songs))
+        refusal = loader->SettingsWriteError();
     }
   }
-  ShowPlayList();
+  ShowPlayList(refusal);
 }
 
-void KeyCommands::ShowPlayList() {
+void KeyCommands::ShowPlayList(const std::string& notice) {
   if (ctx_.songs) ctx_.songs->PickSong(0);  // builds the catalogue when the song is not in it
-  ctx_.message.MessageText = PlayListText(ctx_.MusicFiles, ctx_.settings.BGM);
+  // The list replaces whatever the switch put up; a notice of the switch
+  // goes on the line after the list, or the user would never see it.
+  ctx_.message.MessageText = PlayListText(ctx_.MusicFiles, ctx_.settings.BGM) + notice;
   if (ctx_.shell) ctx_.shell->DrawFrameNow();
 }
 

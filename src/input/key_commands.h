@@ -18,7 +18,7 @@ class KeyCommands {
 
  private:
   void StepSong(int step);
-  void ShowPlayList();
+  void ShowPlayList(const std::string& notice = "");
   void CloseOrTimeEdit(int key, bool ctrl);
 
   SaverContext& ctx_;
@@ -28,7 +28,7 @@ class KeyCommands {
 std::string QuickReferenceText();
 
 // The play list message for the catalogue as it stands (at most 21 entries,
-// the current song always among them). Does not build the catalogue.
+// the current song always among them), ending in "|". Does not build the catalogue.
 std::string PlayListText(const std::vector<std::string>& musicFiles, const std::string& bgm);
 
 }  // namespace quib

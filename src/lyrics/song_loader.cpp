@@ -77,6 +77,7 @@ std::string SongLoader::PickSong(int step) {
 }
 
 bool SongLoader::SelectSong(const std::string& path) {
+  settingsWriteError_.clear();
   if (!IsMusicFile(path) || !PathExists(path) || !ctx_.dialog) return false;
 
   ctx_.dialog->SetPresetBGM(path);
@@ -104,6 +105,7 @@ bool SongLoader::SelectSong(const std::string& path) {
     }
   }
   LoadSong();
+  settingsWriteError_ = error;
   if (!error.empty()) ctx_.message.MessageText = error;
   return true;
 }

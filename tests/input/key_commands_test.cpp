@@ -1,6 +1,7 @@
 #include "input/key_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "config/setting_model.h"
+#include "config/settings_file.h"
 #include "input/virtual_keys.h"
 #include "input_fakes.h"
 #include "lyrics/song_loader.h"
@@ -343,6 +345,24 @@ TEST(SongKeysOverAFolder, NamesEqualButForCaseAreEachVisitedOnce) {
       EXPECT_EQ(f.Message(), c.lists[i]) << c.key << " press " << i + 1;
     }
   }
+}
+
+TEST(SongKeysOverAFolder, RefusedSettingsWriteIsShownUnderTheList) {
+  MusicFolder f({"a.mp3", "b.mp3"});
+  const std::string settings = "[Option]\r\nUseBGM=1\r\n";
+  f.dir.Write("QUIBKARAOKE.ini", settings);
+  ::chmod(f.settingsPath.c_str(), 0400);  // refused even to root
+  f.OpenDialog();
+  f.Press(VkRight);
+  EXPECT_EQ(f.Song(), "b.mp3");
+  EXPECT_TRUE(f.player.playing);
+  EXPECT_EQ(f.Message(), "[2/2]|    a.mp3|> b.mp3|" + WriteRefusedText(f.settingsPath));
+  EXPECT_EQ(test::ReadAll(f.settingsPath), settings);
+
+  // A switch that saves again shows the list alone.
+  ::chmod(f.settingsPath.c_str(), 0600);
+  f.Press(VkRight);
+  EXPECT_EQ(f.Message(), "[1/2]|> a.mp3|    b.mp3|");
 }
 
 struct VolumeCase {
