@@ -16,8 +16,10 @@ packages=(
   timgm6mb-soundfont libasound2-dev
   # pictures and text
   libjpeg62-turbo-dev fonts-ipafont-gothic fonts-liberation fonts-comic-neue fontconfig
-  # looking at the running saver
-  xvfb xdotool x11-utils imagemagick
+  # looking at the running saver, among the desktop programs people pair it with
+  xvfb xdotool x11-utils x11-xkb-utils imagemagick openbox
+  # an independent reader of MIDI files, to check our song lengths against
+  python3-mido
 )
 
 missing=()

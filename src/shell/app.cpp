@@ -33,8 +33,13 @@ namespace {
 const char* const SaverTitle = "QUIB KARAOKE SCREENSAVER";
 const char* const SettingTitle = "QUIB Setting";
 const char* const PreviewLockName = "MTX_QUIB KARAOKE SCREENSAVER";
+// Two full-screen copies would fight over the keyboard grab and the music.
+const char* const SaverLockName = "QUIB KARAOKE SAVER";
 // The screen-saver daemon starts one copy per monitor; the first plays the music.
 const char* const DaemonMusicLockName = "QUIB KARAOKE MUSIC";
+// The daemon restarts its modes every few minutes, and the new copy may
+// start while the old one still holds the music.
+constexpr int MusicHandOverMs = 2000;
 
 int signalPipe[2] = {-1, -1};
 
@@ -56,6 +61,12 @@ int StatusOf(int code) {
   return code & 0xFF;
 }
 
+bool HostWindowExists(unsigned long window) {
+  int w = 0, h = 0;
+  if (!qApp->nativeInterface<QNativeInterface::QX11Application>()) return true;
+  return X11WindowSize(window, w, h);
+}
+
 int RunSaver(QApplication& app, const RunModeDecision& d) {
   SaverSetup setup;
   setup.mode = d.mode;
@@ -63,7 +74,8 @@ int RunSaver(QApplication& app, const RunModeDecision& d) {
   setup.daemonWindow = d.xscreensaverWindow;
 
   static NamedLock musicLock(DaemonMusicLockName);
-  if (d.xscreensaverWindow) setup.musicTakenElsewhere = !musicLock.TryAcquire();
+  if (d.xscreensaverWindow && d.mode == RunMode::Saver)
+    setup.musicTakenElsewhere = !TakeMusicLock(musicLock, d.previewParent, MusicHandOverMs);
 
   SystemClock clock;
   std::unique_ptr<MediaPlayer> player = CreateMediaPlayer();
@@ -78,7 +90,7 @@ int RunSaver(QApplication& app, const RunModeDecision& d) {
       char c;
       ssize_t ignored = read(signalPipe[0], &c, 1);
       (void)ignored;
-      window.EndNow();
+      window.EndNow("a termination signal");
     });
     std::signal(SIGTERM, OnTerminate);
     std::signal(SIGINT, OnTerminate);
@@ -95,10 +107,24 @@ int RunApplication(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   const char* xs = std::getenv("XSCREENSAVER_WINDOW");
   RunModeDecision d = DecideRunMode(args, xs ? xs : "");
+  if (d.info == InfoRequest::Help) {
+    std::fputs(UsageText(argc > 0 ? argv[0] : "quibkaraoke").c_str(), stdout);
+    return 0;
+  }
+  if (d.info == InfoRequest::Version) {
+    std::printf("quibkaraoke %s\n", QUIB_VERSION);
+    return 0;
+  }
   if (d.exit) return StatusOf(d.exitCode);
 
+  // The daemon's settings program restarts its preview at will: only our
+  // own /p preview is kept to one copy.
   static NamedLock previewLock(PreviewLockName);
-  if (d.mode == RunMode::Preview && !previewLock.TryAcquire()) return StatusOf(-1);
+  if (d.mode == RunMode::Preview && !d.xscreensaverWindow && !previewLock.TryAcquire())
+    return StatusOf(-1);
+  static NamedLock saverLock(SaverLockName);
+  if (d.mode == RunMode::Saver && !d.xscreensaverWindow && !saverLock.TryAcquire())
+    return StatusOf(-1);
 
   if (!HaveDisplay()) {
     std::fprintf(stderr,
@@ -127,8 +153,11 @@ int RunApplication(int argc, char** argv) {
     }
     case RunMode::Saver:
       QCoreApplication::setApplicationName(SaverTitle);
+      if (d.xscreensaverWindow && !HostWindowExists(d.previewParent)) return StatusOf(-1);
       return RunSaver(app, d);
     case RunMode::Preview:
+      // A window that does not exist has nothing to show a preview in.
+      if (!HostWindowExists(d.previewParent)) return StatusOf(-1);
       return RunSaver(app, d);
   }
   return 0;

@@ -4,6 +4,20 @@
 
 namespace quib {
 
+namespace {
+
+// Latin-1 key symbols are their character codes.
+constexpr uint32_t SymDigit0 = 0x30, SymDigit9 = 0x39;
+constexpr uint32_t SymUpperA = 0x41, SymUpperZ = 0x5A;
+constexpr uint32_t SymLowerA = 0x61, SymLowerZ = 0x7A;
+constexpr uint32_t SymPeriod = 0x2E;
+
+bool IsDigitSym(uint32_t s) {
+  return s >= SymDigit0 && s <= SymDigit9;
+}
+
+}  // namespace
+
 int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods) {
   const bool keypad = mods.testFlag(Qt::KeypadModifier);
   if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
@@ -42,8 +56,38 @@ int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods) {
   }
 }
 
+int VirtualKeyFromKeysyms(uint32_t keysym1, uint32_t keysym2, int qtKey,
+                          Qt::KeyboardModifiers mods) {
+  if (mods.testFlag(Qt::KeypadModifier)) return VirtualKeyFromQt(qtKey, mods);
+  if (keysym1 >= SymLowerA && keysym1 <= SymLowerZ)
+    return VkA + static_cast<int>(keysym1 - SymLowerA);
+  if (keysym1 >= SymUpperA && keysym1 <= SymUpperZ)
+    return VkA + static_cast<int>(keysym1 - SymUpperA);
+  if (IsDigitSym(keysym1)) return Vk0 + static_cast<int>(keysym1 - SymDigit0);
+  if (IsDigitSym(keysym2)) return Vk0 + static_cast<int>(keysym2 - SymDigit0);
+  if (keysym1 == SymPeriod || keysym2 == SymPeriod) return VkOemPeriod;
+  return VirtualKeyFromQt(qtKey, mods);
+}
+
 bool CtrlHeld(Qt::KeyboardModifiers mods) {
   return mods.testFlag(Qt::ControlModifier);
+}
+
+bool IsModifierKey(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace quib

@@ -27,10 +27,14 @@ bool ParseWindowId(const std::string& text, bool allowHex, unsigned long& id) {
 
 namespace {
 
+bool IsWindowIdSwitch(const std::string& a) {
+  return a == "-window-id" || a == "--window-id";
+}
+
 // The screen-saver daemon's own switches: with any of them the daemon is
 // starting us as a display mode.
 bool IsDaemonSwitch(const std::string& a) {
-  return a == "-root" || a == "--root" || a == "-window-id" || a == "--window-id";
+  return a == "-root" || a == "--root" || IsWindowIdSwitch(a);
 }
 
 }  // namespace
@@ -40,23 +44,47 @@ RunModeDecision DecideRunMode(const std::vector<std::string>& args,
   RunModeDecision d;
   const size_t argc = args.size();
 
+  if (argc >= 2) {
+    const std::string& a = args[1];
+    if (a == "--help" || a == "-h" || a == "-help" || a == "/?") {
+      d.exit = true;
+      d.info = InfoRequest::Help;
+      return d;
+    }
+    if (a == "--version" || a == "-version") {
+      d.exit = true;
+      d.info = InfoRequest::Version;
+      return d;
+    }
+  }
+
+  // The daemon's settings program shows a small preview in a window it names
+  // with -window-id. Like our own preview it stays silent: music there would
+  // hold the music lock, and the full-screen run its Preview button starts
+  // next would come up without sound.
+  for (size_t i = 1; i + 1 < argc; ++i) {
+    unsigned long id = 0;
+    if (IsWindowIdSwitch(args[i]) && ParseWindowId(args[i + 1], true, id)) {
+      d.mode = RunMode::Preview;
+      d.previewParent = id;
+      d.xscreensaverWindow = true;
+      return d;
+    }
+  }
+
   // Started by the screen-saver daemon: its window in the environment and
   // no switch of our own.
   if (!xscreensaverWindow.empty()) {
     bool ownSwitch = false;
-    std::string windowArg;
     for (size_t i = 1; i < argc; ++i) {
       if (IsDaemonSwitch(args[i])) {
-        if ((args[i] == "-window-id" || args[i] == "--window-id") && i + 1 < argc)
-          windowArg = args[++i];
+        if (IsWindowIdSwitch(args[i]) && i + 1 < argc) ++i;
       } else if (!args[i].empty() && (args[i][0] == '/' || args[i][0] == '-')) {
         ownSwitch = true;
       }
     }
     unsigned long id = 0;
-    bool named = !windowArg.empty() ? ParseWindowId(windowArg, true, id)
-                                    : ParseWindowId(xscreensaverWindow, true, id);
-    if (!ownSwitch && named) {
+    if (!ownSwitch && ParseWindowId(xscreensaverWindow, true, id)) {
       d.mode = RunMode::Saver;
       d.previewParent = id;
       d.xscreensaverWindow = true;
@@ -99,6 +127,24 @@ RunModeDecision DecideRunMode(const std::vector<std::string>& args,
       d.exitCode = -1;
       return d;
   }
+}
+
+std::string UsageText(const std::string& program) {
+  return "Usage: " + program +
+         " [switch]\n"
+         "A karaoke screen saver: plays a song and shows its lyrics while the desktop idles.\n"
+         "\n"
+         "  /s            run the saver full screen (what an idle tool such as xss-lock starts)\n"
+         "  /c, nothing   open the settings dialog\n"
+         "  /p <id>       run a silent preview inside the X11 window <id> (decimal)\n"
+         "  /a            change the password (not supported)\n"
+         "  -root         as a display mode of the screen-saver daemon, which names its\n"
+         "                window in XSCREENSAVER_WINDOW\n"
+         "  --help        show this text\n"
+         "  --version     show the version\n"
+         "\n"
+         "\"-\" works like \"/\" (-s is /s). Settings: $XDG_CONFIG_HOME/QUIBKARAOKE.ini.\n"
+         "Exit status: 0 at a normal end, 255 for an unknown switch or when another copy runs.\n";
 }
 
 }  // namespace quib

@@ -52,6 +52,10 @@ class SongSwitcher {
   virtual ~SongSwitcher() = default;
   virtual std::string PickSong(int step) = 0;
   virtual bool SelectSong(const std::string& path) = 0;
+  // Why the latest SelectSong could not save the settings; empty when it
+  // could. The song is switched all the same, and whoever then puts the new
+  // song's title or list on the message line keeps this beside it.
+  virtual std::string SettingsWriteError() const { return {}; }
 };
 
 struct SaverContext {

@@ -1,11 +1,11 @@
 #include "shell/shm_presenter.h"
 
-#include <QGuiApplication>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,7 +23,9 @@ xcb_connection_t* Connection() {
 
 }  // namespace
 
-ShmPresenter::~ShmPresenter() { Release(); }
+ShmPresenter::~ShmPresenter() {
+  Release();
+}
 
 bool ShmPresenter::Init(unsigned long window) {
   window_ = window;
@@ -96,8 +98,7 @@ bool ShmPresenter::Adopt(Canvas& back) {
     std::memcpy(dst + static_cast<size_t>(y) * w, src + static_cast<size_t>(y) * srcStride,
                 static_cast<size_t>(w) * 4);
   QImage image(
-      static_cast<uchar*>(mem), w, h, w * 4, QImage::Format_RGB32,
-      [](void* p) { shmdt(p); }, mem);
+      static_cast<uchar*>(mem), w, h, w * 4, QImage::Format_RGB32, [](void* p) { shmdt(p); }, mem);
   Release();
   back.impl()->SetImage(std::move(image));
   seg_ = seg;

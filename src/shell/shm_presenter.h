@@ -10,7 +10,7 @@
 namespace quib {
 
 class ShmPresenter {
-public:
+ public:
   ShmPresenter() = default;
   ~ShmPresenter();
   ShmPresenter(const ShmPresenter&) = delete;
@@ -25,7 +25,7 @@ public:
   bool Present(const Canvas& back);
   bool Ready() const { return usable_; }
 
-private:
+ private:
   void Release();
 
   unsigned long window_ = 0;

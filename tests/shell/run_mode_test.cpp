@@ -56,8 +56,15 @@ TEST(RunMode, DaemonWindowFromEnvironment) {
   EXPECT_TRUE(d.xscreensaverWindow);
   EXPECT_EQ(d.previewParent, 1234ul);
 
-  d = DecideRunMode({"q", "-window-id", "0x10"}, "0x2a00007");
-  EXPECT_EQ(d.previewParent, 0x10ul);
+  // The settings program's small preview names its window with -window-id,
+  // with or without the environment: a silent preview, not a full run.
+  for (const char* env : {"0x2a00007", ""}) {
+    d = DecideRunMode({"q", "-window-id", "0x10"}, env);
+    EXPECT_EQ(d.previewParent, 0x10ul);
+    EXPECT_EQ(d.mode, RunMode::Preview) << env;
+    EXPECT_TRUE(d.xscreensaverWindow) << env;
+    EXPECT_FALSE(d.exit);
+  }
 
   d = DecideRunMode({"q", "/c"}, "0x2a00007");
   EXPECT_FALSE(d.xscreensaverWindow);
@@ -66,6 +73,21 @@ TEST(RunMode, DaemonWindowFromEnvironment) {
   d = DecideRunMode({"q", "/s"}, "junk");
   EXPECT_FALSE(d.xscreensaverWindow);
   EXPECT_EQ(d.mode, RunMode::Saver);
+}
+
+TEST(RunMode, HelpAndVersionAreAnsweredNotRefused) {
+  for (const char* a : {"--help", "-h", "-help", "/?"}) {
+    RunModeDecision d = DecideRunMode({"q", a}, "0x2a00007");
+    EXPECT_EQ(d.info, InfoRequest::Help) << a;
+    EXPECT_TRUE(d.exit);
+    EXPECT_EQ(d.exitCode, 0);
+  }
+  RunModeDecision d = DecideRunMode({"q", "--version"});
+  EXPECT_EQ(d.info, InfoRequest::Version);
+  EXPECT_EQ(d.exitCode, 0);
+  const std::string usage = UsageText("quibkaraoke");
+  for (const char* word : {"Usage: quibkaraoke", "/s", "/c", "/p <id>", "-root", "--version"})
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
 
 }  // namespace
