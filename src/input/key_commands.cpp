@@ -10,7 +10,6 @@
 #include "input/virtual_keys.h"
 #include "lyrics/catalogue.h"
 #include "lyrics/exports.h"
-#include "lyrics/song_loader.h"
 #include "platform/files.h"
 #include "platform/media_player.h"
 #include "sound/master_volume.h"
@@ -175,8 +174,7 @@ void KeyCommands::StepSong(int step) {
       if (ctx_.player) ctx_.player->Stop();
       ctx_.settings.BGM = picked;
       ctx_.songs->SelectSong(picked);
-      if (const auto* loader = dynamic_cast<const SongLoader*>(ctx_.songs))
-        refusal = loader->SettingsWriteError();
+      refusal = ctx_.songs->SettingsWriteError();
     }
   }
   ShowPlayList(refusal);

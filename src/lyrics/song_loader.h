@@ -43,10 +43,7 @@ class SongLoader : public SongSwitcher {
   // Makes path the current song through the hidden dialog, saves the
   // settings and loads it. False (nothing changed) for a non-music or missing file.
   bool SelectSong(const std::string& path) override;
-  // Why the latest SelectSong could not save the settings; empty when it
-  // could. The song is switched all the same, and the caller that puts the
-  // new song's title or list on the message line must keep this beside it.
-  const std::string& SettingsWriteError() const { return settingsWriteError_; }
+  std::string SettingsWriteError() const override { return settingsWriteError_; }
   // UseMessage and MESSAGE again from the settings file, then the file checks.
   void ReloadLyricSettings();
   // Rebuilds the lyric state, opens and starts the music, restarts the frame timer.

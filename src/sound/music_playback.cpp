@@ -120,7 +120,11 @@ void CheckSongEnd(SaverContext& ctx) {
     // BGM leaves the song keys something to step from.
     if (!next.empty()) ctx.settings.BGM = next;
     ctx.songs->SelectSong(ctx.settings.BGM);
+    // The title replaces what the switch put up; a refused settings write
+    // goes on the line under it, or the user would never see it.
     ctx.message.MessageText = SongTitle(ctx.settings.BGM);
+    const std::string refusal = ctx.songs->SettingsWriteError();
+    if (!refusal.empty()) ctx.message.MessageText += "|" + refusal;
   } else if (ctx.player) {
     ctx.player->Stop();
     ctx.player->Seek(0);

@@ -1,6 +1,7 @@
 #include "lyrics/song_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -371,6 +372,35 @@ TEST(FolderPlay, NamesEqualButForCaseAreEachPlayedOnceInOrder) {
     EXPECT_TRUE(s.player.playing);
   }
   EXPECT_EQ(played, (std::vector<std::string>{"a.wav", "b.wav", "A.wav", "a.wav"}));
+}
+
+TEST(FolderPlay, RefusedSettingsWriteIsShownUnderTheTitle) {
+  Saver s;
+  s.dir.Write("a.mp3", "");
+  s.dir.Write("b.mp3", "");
+  const std::string settings = "[Option]\r\nUseBGM=1\r\n";
+  s.dir.Write("QUIBKARAOKE.ini", settings);
+  ::chmod(s.ctx.settingsPath.c_str(), 0400);  // refused even to root
+  SettingModel dialog(s.ctx.settingsPath);
+  dialog.FormCreate();
+  s.ctx.dialog = &dialog;
+  s.ctx.songs = &s.songs;
+  s.ctx.settings.UseBGM = true;
+  s.ctx.settings.bFRepeat = true;
+  s.ctx.settings.BGM = s.dir.File("a.mp3");
+  s.songs.LoadSong();
+  s.ctx.playback.PlayPosition = s.ctx.playback.SongLength;
+  CheckSongEnd(s.ctx);
+  EXPECT_EQ(s.ctx.settings.BGM, s.dir.File("b.mp3"));
+  EXPECT_TRUE(s.player.playing);
+  EXPECT_EQ(s.ctx.message.MessageText, "b|" + WriteRefusedText(s.ctx.settingsPath));
+  EXPECT_EQ(test::ReadAll(s.ctx.settingsPath), settings);
+
+  // A switch that saves again shows the title alone.
+  ::chmod(s.ctx.settingsPath.c_str(), 0600);
+  s.ctx.playback.PlayPosition = s.ctx.playback.SongLength;
+  CheckSongEnd(s.ctx);
+  EXPECT_EQ(s.ctx.message.MessageText, "a");
 }
 
 TEST(ReloadLyricSettings, RereadsTheLyricsAndChecksEveryPath) {
