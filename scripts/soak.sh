@@ -2,6 +2,8 @@
 # The saver under Xvfb at 1920x1080 on the demo songs for a long run: every
 # effect cycles by key, songs step, then Esc. Fails on error output, a
 # non-zero exit, or resident memory growing past a bound after the first minute.
+# The saver says on its error output why each close was asked for
+# (QUIB_DEBUG_CLOSE); a run that ends early shows that line.
 #   scripts/soak.sh [build folder] [minutes]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +23,7 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 ./scripts/demo-settings.sh "$work/config" "$PWD/resources/demo" >/dev/null
-XDG_CONFIG_HOME="$work/config" QUIB_AUDIO_OUTPUT=null "$exe" /s 2>"$work/stderr" &
+XDG_CONFIG_HOME="$work/config" QUIB_AUDIO_OUTPUT=null QUIB_DEBUG_CLOSE=1 "$exe" /s 2>"$work/stderr" &
 saver=$!
 sleep 5
 rss() { awk '/VmRSS/ {print $2}' /proc/$saver/status; }
@@ -31,7 +33,11 @@ baseline=""
 start=$(date +%s)
 i=0
 while [ "$(date +%s)" -lt "$end" ]; do
-  kill -0 $saver 2>/dev/null || { echo "the saver ended by itself"; exit 1; }
+  if ! kill -0 $saver 2>/dev/null; then
+    echo "the saver ended by itself after $(( $(date +%s) - start )) s:"
+    cat "$work/stderr"
+    exit 1
+  fi
   xdotool key "${keys[$((i % ${#keys[@]}))]}"
   i=$((i + 1))
   sleep 0.7
@@ -44,7 +50,9 @@ xdotool key Escape
 status=0
 wait $saver || status=$?
 echo "keys sent: $i; resident memory after 1 min: ${baseline:-?} kB, at the end: $final kB; exit $status"
-if [ -s "$work/stderr" ]; then echo "error output:"; cat "$work/stderr"; exit 1; fi
+grep -v '^quibkaraoke: close requested after ' "$work/stderr" >"$work/errors" || true
+if [ -s "$work/errors" ]; then echo "error output:"; cat "$work/errors"; exit 1; fi
+cat "$work/stderr"
 [ "$status" -eq 0 ] || exit 1
 if [ -n "$baseline" ] && [ $((final - baseline)) -gt "$growth_limit_kb" ]; then
   echo "resident memory grew by $((final - baseline)) kB"; exit 1
