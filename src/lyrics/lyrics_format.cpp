@@ -196,7 +196,7 @@ std::vector<std::string> BuildLineTimes(const std::vector<std::string>& lines, b
 bool ReadLyricsFile(const std::string& path, std::vector<std::string>& lines, Encoding& enc) {
   lines.clear();
   std::string bytes;
-  if (!ReadFileBytes(path, bytes)) return false;
+  if (!ReadFileBytes(path, bytes, MaxLyricsFileBytes)) return false;
   SplitLyricsText(bytes, lines, enc);
   return true;
 }

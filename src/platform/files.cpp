@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "platform/code_page.h"
@@ -89,6 +91,52 @@ std::string TempName(const std::string& folder, const std::string& name) {
   return folder + "." + name + suffix;
 }
 
+// Decimal digits without a leading zero (as printf writes them), up to limit.
+bool ParseDecimal(const char*& p, uint64_t limit, uint64_t& value) {
+  if (*p < '0' || *p > '9' || (p[0] == '0' && p[1] >= '0' && p[1] <= '9')) return false;
+  value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+    if (value > limit) return false;
+  }
+  return true;
+}
+
+// True when entry is exactly what TempName makes for name, with the writer's pid.
+bool IsTempNameOf(const char* entry, const std::string& name, pid_t& pid) {
+  if (entry[0] != '.' || std::strncmp(entry + 1, name.c_str(), name.size()) != 0) return false;
+  const char* p = entry + 1 + name.size();
+  if (std::strncmp(p, ".tmp-", 5) != 0) return false;
+  p += 5;
+  uint64_t value = 0, counter = 0;
+  if (!ParseDecimal(p, INT_MAX, value) || value == 0 || *p++ != '-') return false;
+  if (!ParseDecimal(p, UINT_MAX, counter) || *p++ != '-') return false;
+  for (int i = 0; i < 8; ++i, ++p)
+    if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f'))) return false;
+  if (*p != '\0') return false;
+  pid = static_cast<pid_t>(value);
+  return true;
+}
+
+// A write killed between creating its temporary file and the rename leaves
+// that file behind for good, each as large as the file written; the next write
+// of the same file clears up after it. A live process's temporary file may be
+// a write in progress; a recycled pid only means one is kept.
+void RemoveStaleTempFiles(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  const pid_t self = ::getpid();
+  while (dirent* e = ::readdir(dir)) {
+    pid_t pid = 0;
+    if (!IsTempNameOf(e->d_name, name, pid) || pid == self) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(::dirfd(dir), e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 bool PathExists(const std::string& path) {
@@ -132,32 +180,53 @@ bool RenamePath(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool CopyFileBytes(const std::string& from, const std::string& to) {
+bool CopyFileBytes(const std::string& from, const std::string& to, size_t maxBytes) {
   std::string bytes;
-  if (!ReadFileBytes(from, bytes)) return false;
+  if (!ReadFileBytes(from, bytes, maxBytes)) return false;
   struct stat st;
   int mode = ::stat(from.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : 0644;
   return WriteFileAtomically(to, bytes, mode);
 }
 
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  if (path.empty()) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+int OpenRegularFile(const std::string& path, size_t maxBytes) {
+  if (path.empty()) return -1;
+  // Checked before the open as well: opening a device can itself do something
+  // (a tape rewinds, a serial line is raised).
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  // The name may have been replaced since the stat; the descriptor is what gets read.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<uint64_t>(st.st_size) > maxBytes) {
     ::close(fd);
-    return false;
+    return -1;
   }
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  // Reads of a regular file should wait for the disk, not fail with EAGAIN
+  // (as they may under a mandatory lock).
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes) {
+  bytes.clear();
+  int fd = OpenRegularFile(path, maxBytes);
+  if (fd < 0) return false;
+  // The size was checked against the bound at the open; the reads are checked
+  // again, because the size may change meanwhile.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0)
+    bytes.reserve(std::min(static_cast<size_t>(st.st_size), maxBytes));
   char buf[65536];
   for (;;) {
     ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0) {
-      if (errno == EINTR) continue;
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || bytes.size() + static_cast<size_t>(r) > maxBytes) {
       ::close(fd);
       bytes.clear();
+      bytes.shrink_to_fit();
       return false;
     }
     if (r == 0) break;
@@ -167,10 +236,10 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   return true;
 }
 
-bool ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
+bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, size_t maxBytes) {
   lines.clear();
   std::string bytes;
-  if (!ReadFileBytes(path, bytes)) return false;
+  if (!ReadFileBytes(path, bytes, maxBytes)) return false;
   size_t start = 0;
   const size_t n = bytes.size();
   for (size_t i = 0; i < n; ++i) {
@@ -215,6 +284,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, int 
   }
   std::string folder = FolderPart(target);
   std::string name = FileNamePart(target);
+  RemoveStaleTempFiles(folder, name);
   std::string tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {

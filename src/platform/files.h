@@ -1,10 +1,29 @@
 #pragma once
 // File-system stand-ins: existence (file or folder alike), folder listings,
 // rename, and whole text files by lines. Paths are Linux paths with "/".
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace quib {
+
+// The most the program reads of a file of each kind. Every file it reads is a
+// user's choice (or lies where one is looked for), and one far larger than any
+// real file of its kind would only cost memory and time; it counts as
+// unreadable, like a missing one.
+inline constexpr size_t MaxSettingsFileBytes = size_t{1} << 20;  // the ini and per-song files
+inline constexpr size_t MaxLyricsFileBytes = size_t{16} << 20;
+inline constexpr size_t MaxPictureFileBytes = size_t{64} << 20;
+// Width times height a picture may declare: the decoder holds that much at
+// once (a progressive JPEG all of its coefficients), whatever the file's size.
+inline constexpr int64_t MaxPicturePixels = 100'000'000;
+// Scans of one JPEG: each scan passes over the whole picture again, and a
+// file of a few megabytes can hold thousands. A large picture gets fewer: its
+// scans together may cover MaxJpegScanPixels, 50 passes over the largest
+// picture, several times what encoders write.
+inline constexpr int MaxJpegScans = 500;
+inline constexpr int64_t MaxJpegScanPixels = 50 * MaxPicturePixels;
 
 // True when the path names an existing file or folder; an empty path never exists.
 bool PathExists(const std::string& path);
@@ -20,11 +39,14 @@ bool ListFolder(const std::string& folder, const std::string& pattern,
 
 // Fails when to already exists (the rename the program was designed around never replaces).
 bool RenamePath(const std::string& from, const std::string& to);
-bool CopyFileBytes(const std::string& from, const std::string& to);
+// False when from cannot be read (see ReadFileBytes) or to cannot be written.
+bool CopyFileBytes(const std::string& from, const std::string& to,
+                   size_t maxBytes = MaxLyricsFileBytes);
 
 // Reads a text file as lines ending in CR LF, LF or CR; bytes unchanged.
 // A final line end does not add an empty line. False when it cannot be read.
-bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
+bool ReadTextLines(const std::string& path, std::vector<std::string>& lines,
+                   size_t maxBytes = MaxLyricsFileBytes);
 
 // Writes lines, each ending in CR LF, through a temporary file in the same
 // folder that is renamed into place: a failed write leaves the old file
@@ -34,8 +56,20 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
 // Writes bytes the same safe way, with the given permission bits for a new file
 // (an existing file keeps its own). A read-only file (owner write bit clear)
 // is refused even for root; a symbolic link is written through to its target.
+// Temporary files of an earlier write of the same file whose process has died
+// (killed in the middle of its write) are removed on the way.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, int mode = 0644);
-bool ReadFileBytes(const std::string& path, std::string& bytes);
+
+// Opens a regular file for reading; -1 for anything else (a FIFO, a device, a
+// folder, a socket: opening or reading those can wait forever or never end)
+// and for a file larger than maxBytes. The open never blocks. The caller closes it.
+int OpenRegularFile(const std::string& path, size_t maxBytes);
+
+// The whole of a regular file of at most maxBytes bytes. False, with bytes
+// empty, when OpenRegularFile refuses it, on a read error, and when more than
+// maxBytes arrive (a file that grows while it is read).
+bool ReadFileBytes(const std::string& path, std::string& bytes,
+                   size_t maxBytes = MaxLyricsFileBytes);
 
 // Folder part of a path: everything up to and including its last "/"; empty without one.
 std::string FolderPart(const std::string& path);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "platform/hostile_files.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -133,6 +135,100 @@ TEST(Files, RenameNeverReplaces) {
   EXPECT_EQ(ReadAll(c), "A");
   EXPECT_TRUE(CopyFileBytes(c, dir.File("d")));
   EXPECT_EQ(ReadAll(dir.File("d")), "A");
+}
+
+TEST(Files, ReadsOnlyRegularFilesWithinTheBound) {
+  const struct {
+    const char* kind;
+    size_t maxBytes;
+  } bounds[] = {{"settings", MaxSettingsFileBytes},
+                {"lyrics", MaxLyricsFileBytes},
+                {"picture", MaxPictureFileBytes}};
+  const std::string head = "[00:01:00]first line\r\n";
+  for (const auto& b : bounds) {
+    TempDir dir;
+    test::HostileFiles hostile(dir, head, b.maxBytes);
+    for (const auto& f : hostile.files) {
+      std::string bytes = "stale";
+      EXPECT_FALSE(ReadFileBytes(f.path, bytes, b.maxBytes)) << b.kind << ": " << f.kind;
+      EXPECT_EQ(bytes, "") << b.kind << ": " << f.kind;
+    }
+    // Exactly at the bound is still read, whole.
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(test::WriteSparse(dir, "at", head, b.maxBytes), bytes, b.maxBytes))
+        << b.kind;
+    ASSERT_EQ(bytes.size(), b.maxBytes) << b.kind;
+    EXPECT_EQ(bytes.substr(0, head.size()), head) << b.kind;
+    EXPECT_EQ(bytes.find_first_not_of('\0', head.size()), std::string::npos) << b.kind;
+  }
+}
+
+TEST(Files, ABoundHoldsWhenTheFileIsLongerThanItsSize) {
+  // Files of /proc report a size of 0 and hold more: the reads themselves must stop.
+  std::string bytes;
+  EXPECT_FALSE(ReadFileBytes("/proc/self/status", bytes, 64));
+  EXPECT_EQ(bytes, "");
+  ASSERT_TRUE(ReadFileBytes("/proc/self/status", bytes, MaxSettingsFileBytes));
+  EXPECT_EQ(bytes.substr(0, 5), "Name:");
+}
+
+TEST(Files, LineAndCopyReadersRefuseAFifo) {
+  TempDir dir;
+  test::Fifo lines(dir.File("lines"), "a\r\nb\r\n");
+  std::vector<std::string> read = {"stale"};
+  EXPECT_FALSE(ReadTextLines(lines.path(), read));
+  EXPECT_TRUE(read.empty());
+  test::Fifo copied(dir.File("copied"), "bytes");
+  EXPECT_FALSE(CopyFileBytes(copied.path(), dir.File("copy")));
+  EXPECT_FALSE(PathExists(dir.File("copy")));
+}
+
+// A process that has ended: its pid names no process until the system hands it out again.
+pid_t DeadPid() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(Files, AWriteRemovesTemporaryFilesItsKilledPredecessorsLeft) {
+  TempDir dir;
+  const std::string target = dir.Write("song.txt", "old");
+  const pid_t dead = DeadPid();
+  char live[64], stale[64], staleOfOther[64];
+  std::snprintf(stale, sizeof stale, ".song.txt.tmp-%d-7-0badf00d", static_cast<int>(dead));
+  std::snprintf(staleOfOther, sizeof staleOfOther, ".other.txt.tmp-%d-7-0badf00d",
+                static_cast<int>(dead));
+  std::snprintf(live, sizeof live, ".song.txt.tmp-%d-3-12345678", static_cast<int>(getpid()));
+  const std::string d = std::to_string(dead);
+  const std::vector<std::string> kept = {
+      live,  // a write in progress, as far as anyone can tell
+      staleOfOther,
+      // Close to the pattern, but not made by us.
+      ".song.txt.tmp-" + d + "-7-0badf00",
+      ".song.txt.tmp-" + d + "-7-0badf00dd",
+      ".song.txt.tmp-" + d + "-7-0BADF00D",
+      ".song.txt.tmp-" + d + "-x-0badf00d",
+      ".song.txt.tmp-" + d + "-07-0badf00d",
+      ".song.txt.tmp-0" + d + "-7-0badf00d",
+      ".song.txt.tmp-" + d + "-0badf00d",
+      ".song.txt.tmp--" + d + "-7-0badf00d",
+      ".song.txt.tmp-0-7-0badf00d",
+      "song.txt.tmp-" + d + "-7-0badf00d",
+      ".song.txt.bak-" + d + "-7-0badf00d",
+      ".Song.txt.tmp-" + d + "-7-0badf00d",
+      "song.txt~",
+  };
+  for (const auto& name : kept) dir.Write(name, "keep " + name);
+  dir.Write(stale, "left by a killed write");
+  ASSERT_TRUE(WriteFileAtomically(target, "new"));
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_FALSE(PathExists(dir.File(stale)));
+  for (const auto& name : kept) EXPECT_EQ(ReadAll(dir.File(name)), "keep " + name) << name;
+  std::vector<std::string> names;
+  ASSERT_TRUE(ListFolder(dir.path(), "*", names));
+  EXPECT_EQ(names.size(), kept.size() + 1);
 }
 
 TEST(Files, PathHelpers) {
