@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
@@ -18,8 +19,8 @@ struct Line {
   size_t next;   // first byte of the next line
 };
 
-std::vector<Line> SplitLines(std::string_view text) {
-  std::vector<Line> lines;
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit) {
   size_t start = 0;
   // A UTF-8 byte order mark is not part of the first line's text.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
@@ -28,11 +29,16 @@ std::vector<Line> SplitLines(std::string_view text) {
     char c = text[i];
     if (c != '\r' && c != '\n') continue;
     size_t next = (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? i + 2 : i + 1;
-    lines.push_back({start, i, next});
+    visit(Line{start, i, next});
     start = next;
     i = next - 1;
   }
-  if (start < n) lines.push_back({start, n, n});
+  if (start < n) visit(Line{start, n, n});
+}
+
+std::vector<Line> SplitLines(std::string_view text) {
+  std::vector<Line> lines;
+  ForEachLine(text, [&](const Line& l) { lines.push_back(l); });
   return lines;
 }
 
@@ -112,10 +118,20 @@ Location Find(std::string_view text, const std::vector<Line>& lines, std::string
   return loc;
 }
 
-std::string ReadFileOrEmpty(const std::string& path) {
-  std::string bytes;
-  if (!ReadFileBytes(path, bytes)) bytes.clear();
-  return bytes;
+std::string FoldCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return out;
+}
+
+// The value as the profile functions return it: one pair of enclosing quotes
+// dropped, cut to their buffer.
+std::string_view Unquoted(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  if (v.size() > MaxValueBytes) v = v.substr(0, MaxValueBytes);
+  return v;
 }
 
 int HexDigit(char c) {
@@ -128,25 +144,39 @@ int HexDigit(char c) {
 }  // namespace
 
 Profile::Profile(std::string path, int newFileMode)
-    : path_(std::move(path)), newFileMode_(newFileMode), text_(ReadFileOrEmpty(path_)) {}
+    : path_(std::move(path)), newFileMode_(newFileMode) {
+  Reload();
+}
 
 void Profile::Reload() {
-  text_ = ReadFileOrEmpty(path_);
+  std::string text;
+  if (!ReadFileBytes(path_, text, MaxSettingsFileBytes)) text.clear();
+  Index(text);
+}
+
+void Profile::Index(std::string_view text) {
+  sections_.clear();
+  // Only the first section of a name counts, and in it the first key of a name.
+  std::unordered_map<std::string, std::string>* current = nullptr;
+  ForEachLine(text, [&](const Line& l) {
+    std::string_view line = text.substr(l.begin, l.end - l.begin);
+    std::string_view name;
+    if (SectionName(line, name)) {
+      auto [it, added] = sections_.try_emplace(FoldCase(name));
+      current = added ? &it->second : nullptr;
+      return;
+    }
+    std::string_view k, v;
+    if (current && KeyValue(line, k, v)) current->try_emplace(FoldCase(k), Unquoted(v));
+  });
 }
 
 std::string Profile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
-  std::vector<Line> lines = SplitLines(text_);
-  Location loc = Find(text_, lines, section, key);
-  if (!loc.keyFound) return def;
-  const Line& l = lines[loc.keyLine];
-  std::string_view k, v;
-  KeyValue(std::string_view(text_).substr(l.begin, l.end - l.begin), k, v);
-  // The profile functions drop one pair of enclosing quotes.
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    v = v.substr(1, v.size() - 2);
-  if (v.size() > MaxValueBytes) v = v.substr(0, MaxValueBytes);
-  return std::string(v);
+  auto s = sections_.find(FoldCase(Trim(section)));
+  if (s == sections_.end()) return def;
+  auto k = s->second.find(FoldCase(Trim(key)));
+  return k == s->second.end() ? def : k->second;
 }
 
 bool ParseProfileInteger(const std::string& text, int& value) {
@@ -206,7 +236,7 @@ bool Profile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
   // Start from the file as it is now, not from the copy: someone may have edited it.
   std::string text;
-  if (!ReadFileBytes(path_, text)) {
+  if (!ReadFileBytes(path_, text, MaxSettingsFileBytes)) {
     if (PathExists(path_)) return false;  // there but unreadable: never overwrite it blindly
     text.clear();
   }
@@ -237,7 +267,7 @@ bool Profile::WriteString(const std::string& section, const std::string& key,
     out += "[" + section + "]" + eol + key + "=" + value + eol;
   }
   if (!WriteFileAtomically(path_, out, newFileMode_)) return false;
-  text_ = std::move(out);
+  Index(out);
   return true;
 }
 

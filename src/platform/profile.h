@@ -8,6 +8,8 @@
 // the last non-empty line of its section, a new section at the end of the file,
 // with the file's own line ends (CR LF for a new file).
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace quib {
 
@@ -34,13 +36,18 @@ class Profile {
   bool WriteBool(const std::string& section, const std::string& key, bool value);
 
   // Re-reads the file (reads are served from a copy taken at construction or
-  // at the last write).
+  // at the last write). A file that is not a regular file of at most
+  // MaxSettingsFileBytes reads as a missing one; writes refuse it.
   void Reload();
 
  private:
+  void Index(std::string_view text);
+
   std::string path_;
   int newFileMode_;
-  std::string text_;  // file content as last read or written
+  // The file as last read or written, parsed once: section, then key, both
+  // case-folded, to the value as read.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> sections_;
 };
 
 // Parses the integer text the way the settings reader does; false when it is not a number.

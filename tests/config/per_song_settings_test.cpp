@@ -1,8 +1,10 @@
 #include "config/per_song_settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/hostile_files.h"
 #include "platform/profile.h"
 #include "shell/saver_context.h"
 #include "support/test_support.h"
@@ -107,6 +109,31 @@ TEST(PerSongSettings, RefusedSaveSaysSoOnTheMessageLine) {
   ctx.settings = Playing(dir.File("song.mp3"));
   SavePerSongSettings(ctx);
   EXPECT_EQ(ctx.message.MessageText, dir.File("song.qka") + " に書き込めません");
+}
+
+TEST(PerSongSettings, AnUnreadableFileChangesNothingAndIsNotRewritten) {
+  TempDir dir;
+  const std::string qka = "[Option]\nTextBack=0\nUsePass=1\nPassword=X\n[Effect]\niBackT=4\n";
+  test::HostileFiles hostile(dir, qka, MaxSettingsFileBytes);
+  std::string song;
+  for (const auto& f : hostile.files) {
+    // The song's own name leads to the file, whatever that file is.
+    song = dir.File("song" + std::to_string(&f - hostile.files.data()));
+    ASSERT_EQ(symlink(f.path.c_str(), (song + ".qka").c_str()), 0) << f.kind;
+    Settings s = Playing(song + ".mp3");
+    ApplyPerSongSettings(s);
+    EXPECT_EQ(s.TextBack, 2) << f.kind;
+    EXPECT_EQ(s.iBackT, 3) << f.kind;
+    EXPECT_FALSE(s.UsePass) << f.kind;
+  }
+  // The last one leads to a file over the bound: saving would replace what was never read.
+  SaverContext ctx;
+  ctx.settings = Playing(song + ".mp3");
+  SavePerSongSettings(ctx);
+  EXPECT_EQ(ctx.message.MessageText, song + ".qka に書き込めません");
+  const std::string left = test::ReadAll(hostile.files.back().path);
+  EXPECT_EQ(left.size(), MaxSettingsFileBytes + 1);
+  EXPECT_EQ(left.substr(0, qka.size()), qka);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/hostile_files.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -101,6 +102,25 @@ TEST(SettingsFile, EmptyOrMissingFileGivesEachSetOfDefaults) {
   EXPECT_FALSE(dialog.bFRepeat);
   EXPECT_EQ(dialog.Password, "M.LYMO");
   EXPECT_FALSE(PathExists(missing));  // reading creates nothing
+}
+
+TEST(SettingsFile, UnreadableFileGivesTheDefaultsAndIsNeverRewritten) {
+  TempDir dir;
+  const std::string ini = "[Option]\nVolume=77\nPassword=MINE\n[Setting]\nStopOnKey=0\n";
+  test::HostileFiles hostile(dir, ini, MaxSettingsFileBytes);
+  const Settings defaults = SaverDefaults();
+  for (const auto& f : hostile.files) {
+    const Settings read = ReadSaverSettings(f.path);
+    for (const SettingKey& k : SettingsTable())
+      EXPECT_EQ(FieldText(read, k), FieldText(defaults, k)) << f.kind << ": " << k.key;
+  }
+  const std::string over = hostile.files.back().path;
+  std::string error;
+  EXPECT_FALSE(WriteSettings(over, DialogDefaults(), error));
+  EXPECT_EQ(error, WriteRefusedText(over));
+  const std::string left = test::ReadAll(over);
+  EXPECT_EQ(left.size(), MaxSettingsFileBytes + 1);
+  EXPECT_EQ(left.substr(0, ini.size()), ini);
 }
 
 // Sections and keys of an INI text, in file order.

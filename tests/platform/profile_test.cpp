@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/files.h"
+#include "platform/hostile_files.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -177,6 +178,57 @@ TEST(Profile, ReloadSeesEdits) {
   dir.Write("q.ini", "[S]\nK=3\nOther=x\n");
   ASSERT_TRUE(prof.WriteInteger("S", "K", 4));
   EXPECT_EQ(ReadAll(p), "[S]\nK=4\nOther=x\n");
+}
+
+TEST(Profile, LineRules) {
+  TempDir dir;
+  struct Case {
+    const char* text;
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"\xEF\xBB\xBF[S]\nK=bom\n", "S", "K", "bom"},
+      {"K=outside\n[S]\nX=1\n", "S", "K", "-"},
+      {"[ S ]\nK=spaced\n", "  s\t", " k ", "spaced"},
+      {"[S\nK=unclosed\n", "S", "K", "unclosed"},
+      {"[]\nK=nameless\n", "", "K", "nameless"},
+      {"[S]\n=keyless\n", "S", "", "keyless"},
+      {"[S]\r[T]\rK=t\r[S]\rK=again\r", "S", "K", "-"},
+      {"[S]\nK\n[x]=y\nK='q'\n", "S", "K", "-"},
+      {"[S]\nK\nK='q'\n", "S", "K", "q"},
+  };
+  for (const auto& c : cases) {
+    std::string p = dir.Write("q.ini", c.text);
+    EXPECT_EQ(Profile(p).ReadString(c.section, c.key, "-"), c.value) << c.text;
+  }
+}
+
+TEST(Profile, OnlyABoundedRegularFileIsReadOrWritten) {
+  TempDir dir;
+  const std::string ini = "[S]\r\nK=file\r\n";
+  test::HostileFiles hostile(dir, ini, MaxSettingsFileBytes);
+  for (const auto& f : hostile.files)
+    EXPECT_EQ(Profile(f.path).ReadString("S", "K", "default"), "default") << f.kind;
+  // Writing one key would rewrite what could not be read.
+  const std::string over = hostile.files.back().path;
+  Profile prof(over);
+  EXPECT_FALSE(prof.WriteString("S", "K", "new"));
+  const std::string left = ReadAll(over);
+  EXPECT_EQ(left.size(), MaxSettingsFileBytes + 1);
+  EXPECT_EQ(left.substr(0, ini.size()), ini);
+
+  // Up to the bound, every key is found, however the file is padded.
+  const std::string tail = "[T]\r\nLast=end\r\n";
+  const std::string padded =
+      dir.Write("padded.ini",
+                ini + std::string(MaxSettingsFileBytes - ini.size() - tail.size(), '\n') + tail);
+  Profile atBound(padded);
+  EXPECT_EQ(atBound.ReadString("S", "K", "default"), "file");
+  EXPECT_EQ(atBound.ReadString("T", "Last", "default"), "end");
+  ASSERT_TRUE(atBound.WriteString("T", "Last", "new"));
+  EXPECT_EQ(atBound.ReadString("T", "Last", "default"), "new");
+  EXPECT_EQ(Profile(padded).ReadString("T", "Last", "default"), "new");
 }
 
 }  // namespace
