@@ -5,9 +5,13 @@
 #include <cstdio>
 // clang-format off
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
+#include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,33 +34,111 @@ struct ErrorManager {
   std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
+[[noreturn]] void Fail(j_common_ptr cinfo, int code) {
+  cinfo->err->msg_code = code;
+  ErrorExit(cinfo);
+}
+
 // Warnings (a truncated file, extra bytes) are no failure, and nothing is printed.
 void OutputMessage(j_common_ptr) {}
+
+// The file is read as the decoder asks for it: the header costs one buffer's
+// worth, and the file is never held whole in memory beside its pixels.
+struct FileSource {
+  jpeg_source_mgr pub;
+  int fd = -1;
+  size_t total = 0;  // bytes read so far; a file that grows is cut off at the bound
+  bool started = false;
+  JOCTET buffer[65536];
+};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+  ssize_t n;
+  do {
+    n = ::read(src->fd, src->buffer, sizeof src->buffer);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_FILE_READ);
+  src->total += static_cast<size_t>(n);
+  if (src->total > MaxPictureFileBytes) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_FILE_READ);
+  if (n == 0) {
+    if (!src->started) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EMPTY);
+    // A truncated file: an end-of-image marker lets the decoder fill in the rest.
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->buffer[0] = 0xFF;
+    src->buffer[1] = JPEG_EOI;
+    n = 2;
+  }
+  src->started = true;
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = static_cast<size_t>(n);
+  return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (count <= 0) return;
+  while (count > static_cast<long>(src->bytes_in_buffer)) {
+    count -= static_cast<long>(src->bytes_in_buffer);
+    FillInputBuffer(cinfo);
+  }
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// Called between the decoder's steps while it takes in the scans.
+void CountScans(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  const int64_t scans = d->input_scan_number;
+  const int64_t pixels = int64_t{d->image_width} * int64_t{d->image_height};
+  if (scans > MaxJpegScans || scans * pixels > MaxJpegScanPixels) Fail(cinfo, JERR_BAD_SCAN_SCRIPT);
+}
 
 // Everything the decoder touches after setjmp lives on the heap, so that
 // nothing of it is an automatic variable left indeterminate by a longjmp.
 struct Decoder {
   ErrorManager err{};
+  jpeg_progress_mgr progress{};
   jpeg_decompress_struct cinfo{};
   bool created = false;
-  std::string bytes;
+  FileSource source{};
   QImage image;
   std::vector<JSAMPLE> row;
 
   ~Decoder() {
     if (created) jpeg_destroy_decompress(&cinfo);
+    if (source.fd >= 0) ::close(source.fd);
   }
 
-  // Up to the header; the caller has called setjmp(err.jump).
-  void Start() {
+  bool Open(const std::string& path) {
+    source.fd = OpenRegularFile(path, MaxPictureFileBytes);
+    return source.fd >= 0;
+  }
+
+  // Up to the header; the caller has called setjmp(err.jump). False for a
+  // picture larger than the decoder should ever be asked to hold.
+  bool Start() {
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = ErrorExit;
     err.pub.output_message = OutputMessage;
     jpeg_create_decompress(&cinfo);
     created = true;
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
-                 static_cast<unsigned long>(bytes.size()));
+    progress.progress_monitor = CountScans;
+    cinfo.progress = &progress;
+    source.pub.init_source = InitSource;
+    source.pub.fill_input_buffer = FillInputBuffer;
+    source.pub.skip_input_data = SkipInputData;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = TermSource;
+    cinfo.src = &source.pub;
     jpeg_read_header(&cinfo, TRUE);
+    const int64_t pixels = int64_t{cinfo.image_width} * int64_t{cinfo.image_height};
+    return pixels > 0 && pixels <= MaxPicturePixels;
   }
 };
 
@@ -75,12 +157,12 @@ bool IsCmyk(const jpeg_decompress_struct& c) {
 
 bool ReadJpegInfo(const std::string& path, JpegInfo& info) {
   auto d = std::make_unique<Decoder>();
-  if (!ReadFileBytes(path, d->bytes) || d->bytes.empty()) return false;
+  if (!d->Open(path)) return false;
   if (setjmp(d->err.jump)) return false;
-  d->Start();
+  if (!d->Start()) return false;
   info.width = static_cast<int>(d->cinfo.image_width);
   info.height = static_cast<int>(d->cinfo.image_height);
-  return info.width > 0 && info.height > 0;
+  return true;
 }
 
 void ScaledJpegSize(const JpegInfo& info, int denom, int& w, int& h) {
@@ -92,9 +174,9 @@ void ScaledJpegSize(const JpegInfo& info, int denom, int& w, int& h) {
 
 bool DecodeJpeg(const std::string& path, int denom, bool grey, Canvas& out) {
   auto d = std::make_unique<Decoder>();
-  if (!ReadFileBytes(path, d->bytes) || d->bytes.empty()) return false;
+  if (!d->Open(path)) return false;
   if (setjmp(d->err.jump)) return false;
-  d->Start();
+  if (!d->Start()) return false;
   jpeg_decompress_struct& c = d->cinfo;
   c.scale_num = 1;
   c.scale_denom = static_cast<unsigned>(NormalDenom(denom));

@@ -11,7 +11,9 @@ struct JpegInfo {
   int height = 0;
 };
 
-// Reads the header; false when the file is not a readable JPEG.
+// Reads the file only as far as the header; false when the file is not a
+// readable JPEG: not a regular file of at most MaxPictureFileBytes, or
+// declaring more than MaxPicturePixels.
 bool ReadJpegInfo(const std::string& path, JpegInfo& info);
 
 // Size of the picture decoded at 1/denom (denom 1, 2, 4 or 8; other values
@@ -20,7 +22,9 @@ void ScaledJpegSize(const JpegInfo& info, int denom, int& w, int& h);
 
 // Decodes at 1/denom into out (resized to the decoded size). Never ends the
 // process: any decoding failure returns false and leaves out unchanged.
-// Pictures larger than 16384 pixels on a side after scaling are refused.
+// Pictures larger than 16384 pixels on a side after scaling are refused, and
+// so is what ReadJpegInfo refuses, and a file with more than MaxJpegScans scans
+// (fewer for large pictures: MaxJpegScanPixels).
 // Truncated files decode (the missing rest filled in by the decoder); CMYK
 // pictures are converted.
 bool DecodeJpeg(const std::string& path, int denom, bool grey, Canvas& out);

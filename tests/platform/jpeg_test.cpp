@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/files.h"
+#include "platform/hostile_files.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -17,7 +19,8 @@ using test::TempDir;
 
 // A JPEG written with libjpeg itself; pixel(x, y, sample) fills one pixel's components.
 std::string EncodeJpeg(int w, int h, int components, J_COLOR_SPACE space,
-                       const std::function<void(int, int, JSAMPLE*)>& pixel) {
+                       const std::function<void(int, int, JSAMPLE*)>& pixel,
+                       bool progressive = false) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -31,6 +34,7 @@ std::string EncodeJpeg(int w, int h, int components, J_COLOR_SPACE space,
   c.in_color_space = space;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 95, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   std::vector<JSAMPLE> row(static_cast<size_t>(w * components));
   while (c.next_scanline < c.image_height) {
@@ -43,6 +47,58 @@ std::string EncodeJpeg(int w, int h, int components, J_COLOR_SPACE space,
   std::string bytes(reinterpret_cast<char*>(buffer), size);
   std::free(buffer);
   return bytes;
+}
+
+// Where each scan (its SOS segment and the entropy-coded data after it) lies in a JPEG.
+std::vector<std::pair<size_t, size_t>> ScanSpans(const std::string& j) {
+  auto at = [&](size_t i) { return static_cast<unsigned char>(j[i]); };
+  std::vector<std::pair<size_t, size_t>> scans;
+  size_t i = 2;
+  while (i + 4 <= j.size() && at(i) == 0xFF && at(i + 1) != 0xD9) {
+    size_t next = i + 2 + (size_t{at(i + 2)} << 8 | at(i + 3));
+    if (at(i + 1) == 0xDA) {
+      // Data runs up to a marker other than a restart marker (0xFF 0x00 is a stuffed 0xFF).
+      while (next + 1 < j.size() &&
+             !(at(next) == 0xFF && at(next + 1) != 0 && (at(next + 1) & 0xF8) != 0xD0))
+        ++next;
+      scans.emplace_back(i, next);
+    }
+    i = next;
+  }
+  return scans;
+}
+
+// The progressive file with its last scan repeated until it has scans scans in all.
+std::string WithScans(const std::string& jpeg, size_t scans) {
+  const auto spans = ScanSpans(jpeg);
+  EXPECT_GE(spans.size(), 2u);
+  EXPECT_LE(spans.size(), scans);
+  const auto [begin, end] = spans.back();
+  std::string out = jpeg.substr(0, end);
+  for (size_t n = spans.size(); n < scans; ++n) out.append(jpeg, begin, end - begin);
+  return out + jpeg.substr(end);
+}
+
+// The file with the size in its frame header replaced.
+std::string WithDeclaredSize(std::string jpeg, int w, int h) {
+  for (size_t i = 2; i + 9 < jpeg.size();) {
+    const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
+    if (marker == 0xC0 || marker == 0xC2) {
+      jpeg[i + 5] = static_cast<char>(h >> 8), jpeg[i + 6] = static_cast<char>(h);
+      jpeg[i + 7] = static_cast<char>(w >> 8), jpeg[i + 8] = static_cast<char>(w);
+      return jpeg;
+    }
+    i += 2 + (size_t{static_cast<unsigned char>(jpeg[i + 2])} << 8 |
+              static_cast<unsigned char>(jpeg[i + 3]));
+  }
+  ADD_FAILURE() << "no frame header";
+  return jpeg;
+}
+
+std::string FlatJpeg(int w, int h, bool progressive = false) {
+  return EncodeJpeg(
+      w, h, 3, JCS_RGB, [](int, int, JSAMPLE* s) { s[0] = 200, s[1] = 40, s[2] = 90; },
+      progressive);
 }
 
 int Channel(Colour c, int shift) {
@@ -173,6 +229,84 @@ TEST(Jpeg, RefusesHugeOutput) {
   ASSERT_TRUE(DecodeJpeg(path, 2, false, out));  // 8200 wide is fine
   EXPECT_EQ(out.Width(), 8200);
   EXPECT_EQ(out.Height(), 4);
+}
+
+TEST(Jpeg, RefusesWhatIsNoPictureFileOrTooLarge) {
+  const std::string jpeg = FlatJpeg(16, 16);
+  const std::function<bool(const std::string&)> readers[] = {
+      [](const std::string& p) {
+        JpegInfo info;
+        return ReadJpegInfo(p, info);
+      },
+      [](const std::string& p) {
+        Canvas out(3, 3);
+        return DecodeJpeg(p, 1, false, out) || out.Width() != 3;
+      },
+  };
+  for (size_t r = 0; r < std::size(readers); ++r) {
+    TempDir dir;
+    test::HostileFiles hostile(dir, jpeg, MaxPictureFileBytes);
+    for (const auto& f : hostile.files) EXPECT_FALSE(readers[r](f.path)) << r << ": " << f.kind;
+  }
+  // A picture padded up to the bound is still one.
+  TempDir dir;
+  const std::string padded = test::WriteSparse(dir, "padded.jpg", jpeg, MaxPictureFileBytes);
+  Canvas out;
+  ASSERT_TRUE(DecodeJpeg(padded, 1, false, out));
+  EXPECT_EQ(out.Width(), 16);
+  ExpectNear(out.Pixel(8, 8), RGB(200, 40, 90), 4);
+}
+
+TEST(Jpeg, DeclaredSizeIsBounded) {
+  TempDir dir;
+  const std::string jpeg = FlatJpeg(16, 16);
+  struct Case {
+    int w, h;
+    bool read;
+  } cases[] = {{10000, 10000, true}, {10000, 10001, false}, {65000, 65000, false}};
+  for (const auto& k : cases) {
+    const std::string p = dir.Write("big.jpg", WithDeclaredSize(jpeg, k.w, k.h));
+    JpegInfo info;
+    EXPECT_EQ(ReadJpegInfo(p, info), k.read) << k.w << "x" << k.h;
+    if (k.read) {
+      EXPECT_EQ(info.width, k.w);
+      EXPECT_EQ(info.height, k.h);
+      continue;
+    }
+    Canvas out(3, 3);
+    EXPECT_FALSE(DecodeJpeg(p, 8, false, out)) << k.w << "x" << k.h;
+    EXPECT_EQ(out.Width(), 3);
+  }
+}
+
+TEST(Jpeg, ScanCountIsBounded) {
+  TempDir dir;
+  const std::string jpeg = FlatJpeg(24, 16, true);
+  struct Case {
+    int w, h;  // declared
+    size_t scans;
+    bool decoded;
+  } cases[] = {
+      {24, 16, MaxJpegScans, true},
+      {24, 16, MaxJpegScans + 1, false},
+      {24, 16, 3000, false},
+      // Half the largest picture: a hundred passes are all it gets.
+      {10000, 5000, MaxJpegScanPixels / 50'000'000 + 1, false},
+  };
+  for (const auto& k : cases) {
+    const std::string bytes = WithDeclaredSize(WithScans(jpeg, k.scans), k.w, k.h);
+    ASSERT_EQ(ScanSpans(bytes).size(), k.scans);
+    const std::string p = dir.Write("scans.jpg", bytes);
+    Canvas out(3, 3);
+    EXPECT_EQ(DecodeJpeg(p, 8, false, out), k.decoded) << k.w << "x" << k.h << ", " << k.scans;
+    if (k.decoded) {
+      ASSERT_TRUE(DecodeJpeg(p, 1, false, out));
+      EXPECT_EQ(out.Width(), 24);
+      ExpectNear(out.Pixel(12, 8), RGB(200, 40, 90), 4);
+    } else {
+      EXPECT_EQ(out.Width(), 3);
+    }
+  }
 }
 
 }  // namespace
