@@ -2,8 +2,10 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QImageReader>
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
@@ -1169,13 +1171,28 @@ bool Canvas::SavePng(const std::string& path) const {
 }
 
 bool Canvas::LoadImageFile(const std::string& path) {
-  // Read the bytes ourselves: the path is bytes, perhaps not in the locale's encoding.
   std::string bytes;
-  if (!ReadFileBytes(path, bytes)) return false;
-  QImage img;
-  if (!img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                        static_cast<int>(bytes.size())))
+  QByteArray data;
+  if (path.starts_with(":/")) {
+    // The built-in pictures live in Qt's resources, which only Qt's own file access sees.
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > qint64{MaxPictureFileBytes}) return false;
+    data = file.readAll();
+  } else {
+    // Read the bytes ourselves: the path is bytes, perhaps not in the locale's encoding.
+    if (!ReadFileBytes(path, bytes, MaxPictureFileBytes)) return false;
+    data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  }
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::ReadOnly)) return false;
+  QImageReader reader(&buffer);
+  // The reader allocates the picture the header declares before it decodes a
+  // pixel, and Qt's own limit on that can be lifted from the environment.
+  const QSize declared = reader.size();
+  if (declared.isValid() && int64_t{declared.width()} * declared.height() > MaxPicturePixels)
     return false;
+  QImage img;
+  if (!reader.read(&img)) return false;
   impl_->SetImage(std::move(img));
   return impl_->bits != nullptr;
 }

@@ -129,7 +129,10 @@ class Canvas {
   const uint32_t* Bits() const;
   int BytesPerLine() const;
   bool SavePng(const std::string& path) const;
-  bool LoadImageFile(const std::string& path);  // any format Qt reads (BMP for "quib.bmp")
+  // Any format Qt reads (BMP for "quib.bmp"); a path starting ":/" names a
+  // built-in picture. False for files ReadFileBytes refuses at MaxPictureFileBytes
+  // and for pictures declaring more than MaxPicturePixels.
+  bool LoadImageFile(const std::string& path);
 
   struct Impl;
   Impl* impl() { return impl_.get(); }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextLayout>
 #include <cstdlib>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "platform/canvas_impl.h"
+#include "platform/files.h"
 #include "platform/fonts.h"
+#include "platform/hostile_files.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -594,6 +598,42 @@ TEST(Canvas, PngRoundTrip) {
   EXPECT_EQ(d.Pixel(4, 2), 0x123456u);
   EXPECT_FALSE(d.LoadImageFile(dir.Write("bad.bmp", "not a picture")));
   EXPECT_EQ(d.Width(), 5);  // unchanged
+}
+
+std::string PngBytes(const QImage& img) {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(img.save(&buffer, "PNG"));
+  return std::string(data.constData(), static_cast<size_t>(data.size()));
+}
+
+TEST(Canvas, LoadsOnlyBoundedPictureFiles) {
+  QImage img(6, 4, QImage::Format_RGB32);
+  img.fill(QColor(10, 20, 30));
+  const std::string png = PngBytes(img);
+  test::TempDir dir;
+  test::HostileFiles hostile(dir, png, MaxPictureFileBytes);
+  for (const auto& f : hostile.files) {
+    Canvas c(3, 3);
+    EXPECT_FALSE(c.LoadImageFile(f.path)) << f.kind;
+    EXPECT_EQ(c.Width(), 3) << f.kind;
+  }
+  Canvas c;
+  ASSERT_TRUE(c.LoadImageFile(test::WriteSparse(dir, "padded.png", png, MaxPictureFileBytes)));
+  EXPECT_EQ(c.Width(), 6);
+  EXPECT_EQ(c.Pixel(5, 3), RGB(10, 20, 30));
+  // The declared size counts, also where the environment lifts Qt's own limit
+  // (QT_IMAGEIO_MAXALLOC): one bit a pixel in the file is four bytes in memory.
+  QImage mono(11000, 10000, QImage::Format_Mono);
+  mono.fill(0);
+  const std::string monoPath = dir.Write("mono.png", PngBytes(mono));
+  const int qtLimit = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(0);
+  Canvas big(3, 3);
+  EXPECT_FALSE(big.LoadImageFile(monoPath));
+  QImageReader::setAllocationLimit(qtLimit);
+  EXPECT_EQ(big.Width(), 3);
 }
 
 }  // namespace
