@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/hostile_files.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -174,6 +176,24 @@ TEST(ReadLyricsFile, SplitsLinesAndDecidesTheEncodingOnce) {
   Encoding enc = Encoding::Auto;
   EXPECT_FALSE(ReadLyricsFile(dir.File("missing.txt"), lines, enc));
   EXPECT_FALSE(ReadLyricsFile(dir.path(), lines, enc));
+}
+
+TEST(ReadLyricsFile, RefusesWhatIsNoLyricsFileWithoutHangingOrExhaustingMemory) {
+  test::TempDir dir;
+  const std::string content = "[00:01:00]la\r\n";
+  test::HostileFiles hostile(dir, content, MaxLyricsFileBytes);
+  for (const auto& f : hostile.files) {
+    Lines lines;
+    Encoding enc = Encoding::Auto;
+    EXPECT_FALSE(ReadLyricsFile(f.path, lines, enc)) << f.kind;
+  }
+  // A file right at the bound is still a lyrics file.
+  const std::string atBound = test::WriteSparse(dir, "big.txt", content, MaxLyricsFileBytes);
+  Lines lines;
+  Encoding enc = Encoding::Auto;
+  ASSERT_TRUE(ReadLyricsFile(atBound, lines, enc));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "[00:01:00]la");
 }
 
 }  // namespace
