@@ -8,10 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
-#include <vector>
 
 namespace quib {
 
@@ -35,6 +32,9 @@ enum : int {
   ErrorNoAudio = 3,
   ErrorNoFile = 4,
   ErrorNoPlaybin = 5,
+  ErrorNotRegular = 6,
+  ErrorTags = 7,
+  ErrorMidi = 8,
 };
 
 bool InitGStreamer(std::string& message) {
@@ -87,164 +87,6 @@ void OnElementSetup(GstElement*, GstElement* element, gpointer) {
 }
 
 }  // namespace
-
-namespace {
-
-struct MpegFrame {
-  int version = 0;  // 1, 2 or 25 (2.5)
-  int layer = 0;    // 1..3
-  int sampleRate = 0;
-  int samples = 0;  // per frame
-  int bytes = 0;    // whole frame with its header
-  bool mono = false;
-};
-
-bool ParseMpegHeader(const unsigned char* h, MpegFrame& f) {
-  if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return false;
-  const int v = (h[1] >> 3) & 3, l = (h[1] >> 1) & 3;
-  const int br = (h[2] >> 4) & 15, sr = (h[2] >> 2) & 3, pad = (h[2] >> 1) & 1;
-  // Free-format (bitrate 0) frames have no computable size; such a file is
-  // left to the decoder's own estimate.
-  if (v == 1 || l == 0 || br == 0 || br == 15 || sr == 3) return false;
-  static const int Kbps[2][3][15] = {
-      {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-       {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-       {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-      {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
-  static const int Rates[3] = {44100, 48000, 32000};
-  f.version = v == 3 ? 1 : (v == 2 ? 2 : 25);
-  f.layer = 4 - l;
-  f.sampleRate = Rates[sr] / (f.version == 1 ? 1 : (f.version == 2 ? 2 : 4));
-  const int bitrate = Kbps[f.version == 1 ? 0 : 1][f.layer - 1][br] * 1000;
-  f.mono = ((h[3] >> 6) & 3) == 3;
-  if (f.layer == 1) {
-    f.samples = 384;
-    f.bytes = (12 * bitrate / f.sampleRate + pad) * 4;
-  } else if (f.layer == 2 || f.version == 1) {
-    f.samples = 1152;
-    f.bytes = 144 * bitrate / f.sampleRate + pad;
-  } else {
-    f.samples = 576;
-    f.bytes = 72 * bitrate / f.sampleRate + pad;
-  }
-  return f.bytes > 4;
-}
-
-// A Xing/Info or VBRI frame describes the stream and holds no sound.
-bool IsInfoFrame(const unsigned char* frame, const MpegFrame& f) {
-  const int sideInfo = f.version == 1 ? (f.mono ? 17 : 32) : (f.mono ? 9 : 17);
-  auto tagAt = [&](int off, const char* tag) {
-    return off + 4 <= f.bytes && std::memcmp(frame + off, tag, 4) == 0;
-  };
-  return f.layer == 3 &&
-         (tagAt(4 + sideInfo, "Xing") || tagAt(4 + sideInfo, "Info") || tagAt(36, "VBRI"));
-}
-
-}  // namespace
-
-namespace {
-
-// Reads a file front to back through a window, so that a long song is
-// never held in memory whole. Pointers stay valid until the next call.
-class ByteWindow {
- public:
-  explicit ByteWindow(const std::string& path) : in_(path, std::ios::binary) {}
-  bool good() const { return static_cast<bool>(in_); }
-  // Bytes [pos, pos + len), or null when the file ends before (or pos lies behind).
-  const unsigned char* At(uint64_t pos, size_t len) {
-    if (pos < base_) return nullptr;
-    if (pos + len <= base_ + buf_.size()) return buf_.data() + (pos - base_);
-    if (eof_) return nullptr;
-    if (pos >= base_ + buf_.size()) {
-      buf_.clear();
-      in_.seekg(static_cast<std::streamoff>(pos));
-    } else {
-      buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos - base_));
-    }
-    base_ = pos;
-    const size_t have = buf_.size();
-    const size_t want = std::max(len, WindowBytes);
-    buf_.resize(want);
-    in_.read(reinterpret_cast<char*>(buf_.data() + have),
-             static_cast<std::streamsize>(want - have));
-    const auto got = static_cast<size_t>(std::max<std::streamsize>(in_.gcount(), 0));
-    buf_.resize(have + got);
-    if (have + got < want) eof_ = true;
-    return len <= buf_.size() ? buf_.data() : nullptr;
-  }
-
- private:
-  static constexpr size_t WindowBytes = 1 << 20;
-  std::ifstream in_;
-  std::vector<unsigned char> buf_;
-  uint64_t base_ = 0;
-  bool eof_ = false;
-};
-
-// The largest MPEG audio frame (layer II, 160 kbit/s at 8 kHz) and the next
-// header after it.
-constexpr size_t FrameLookahead = 2881 + 4;
-// How far into the file, after its tags, the first frame may start; a file
-// whose sound does not begin there is not MPEG audio under another name.
-constexpr uint64_t FirstFrameWithin = 64 * 1024;
-
-}  // namespace
-
-bool MpegAudioLengthMs(const std::string& path, int64_t& ms) {
-  ByteWindow file(path);
-  if (!file.good()) return false;
-  uint64_t pos = 0;
-  // ID3v2 tags (possibly several) in front; their size is syncsafe.
-  while (const unsigned char* t = file.At(pos, 10)) {
-    if (std::memcmp(t, "ID3", 3) != 0) break;
-    const uint64_t body = (uint64_t(t[6] & 0x7F) << 21) | (uint64_t(t[7] & 0x7F) << 14) |
-                          (uint64_t(t[8] & 0x7F) << 7) | uint64_t(t[9] & 0x7F);
-    pos += 10 + body + ((t[5] & 0x10) ? 10 : 0);
-  }
-  const uint64_t firstLimit = pos + FirstFrameWithin;
-  MpegFrame first;
-  bool haveFirst = false;
-  int64_t samples = 0;
-  for (const unsigned char* h; (h = file.At(pos, 4)) != nullptr;) {
-    MpegFrame f;
-    bool ok = ParseMpegHeader(h, f);
-    if (ok && haveFirst)
-      ok = f.version == first.version && f.layer == first.layer && f.sampleRate == first.sampleRate;
-    // The whole frame and, unless it is the last, the next header.
-    const unsigned char* frame = ok ? file.At(pos, size_t(f.bytes) + 4) : nullptr;
-    const bool last = ok && !frame;
-    if (last) frame = file.At(pos, size_t(f.bytes));
-    ok = ok && frame;
-    if (ok && !haveFirst && !last) {
-      // A stream's first frame is followed by another, so a stray sync
-      // pattern in other data does not pass for MPEG audio.
-      MpegFrame second;
-      ok = ParseMpegHeader(frame + f.bytes, second);
-    }
-    if (!ok) {
-      // Garbage between frames is skipped a byte at a time; a file whose
-      // sound does not start near its beginning is not MPEG audio at all.
-      if (!haveFirst && pos >= firstLimit) return false;
-      ++pos;
-      continue;
-    }
-    if (!haveFirst) {
-      first = f;
-      haveFirst = true;
-      if (IsInfoFrame(frame, f)) {
-        pos += uint64_t(f.bytes);
-        continue;
-      }
-    }
-    samples += f.samples;
-    pos += uint64_t(f.bytes);
-  }
-  if (!haveFirst || samples == 0) return false;
-  ms = samples * 1000 / first.sampleRate;
-  return true;
-}
 
 AudioOutput AudioOutputFromEnvironment() {
   const char* v = std::getenv("QUIB_AUDIO_OUTPUT");
@@ -359,14 +201,15 @@ struct GstMediaPlayer::Impl {
 
   // The length as soon as the file is open. MPEG audio files without a
   // length header give none (or a bitrate guess) until they have played a
-  // while, so they are measured by counting their frames.
+  // while, so they are measured by counting their frames. For a MIDI file
+  // GStreamer takes the last tempo for the whole song, so those are timed by
+  // their tempo map.
   int MeasureLength() {
     const std::string ext = LowerExtension(fileName);
-    if (ext == ".mp3" || ext == ".mp2") {
-      int64_t ms = 0;
-      if (MpegAudioLengthMs(fileName, ms))
-        return static_cast<int>(std::min<int64_t>(ms, INT32_MAX));
-    }
+    int64_t ms = 0;
+    if (((ext == ".mp3" || ext == ".mp2") && MpegAudioLengthMs(fileName, ms)) ||
+        (ext == ".mid" && MidiFileLengthMs(fileName, ms)))
+      return static_cast<int>(std::min<int64_t>(ms, INT32_MAX));
     gint64 dur = 0;
     if (gst_element_query_duration(pipeline, GST_FORMAT_TIME, &dur) && dur > 0) return NsToMs(dur);
     return 0;
@@ -408,6 +251,26 @@ void GstMediaPlayer::Open() {
   if (d.fileName.empty()) {
     d.SetError(ErrorNoFile, "No file name given.");
     return;
+  }
+  // Files GStreamer would hang or crawl on never reach it.
+  switch (CheckMusicFile(d.fileName)) {
+    case MusicFileCheck::Usable:
+      break;
+    case MusicFileCheck::NotRegular:
+      d.SetError(ErrorNotRegular, "Not a regular file.");
+      return;
+    case MusicFileCheck::TooManyTags:
+      d.SetError(ErrorTags, "Too many ID3 tags.");
+      return;
+    case MusicFileCheck::TagsTooLarge:
+      d.SetError(ErrorTags, "ID3 tags too large.");
+      return;
+    case MusicFileCheck::MidiDamaged:
+      d.SetError(ErrorMidi, "Damaged MIDI file.");
+      return;
+    case MusicFileCheck::MidiTooLarge:
+      d.SetError(ErrorMidi, "MIDI file too large.");
+      return;
   }
   if (!d.Build()) {
     d.Teardown();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/media_length.h"
 #include "platform/media_player.h"
 
 namespace quib {
@@ -42,10 +43,6 @@ class GstMediaPlayer final : public MediaPlayer {
   struct Impl;
   std::unique_ptr<Impl> d_;
 };
-
-// The playing time of an MPEG audio file (.mp3, .mp2) from its frames, for
-// files whose headers give no length. False when no frames are found.
-bool MpegAudioLengthMs(const std::string& path, int64_t& ms);
 
 // The player the saver uses, with the output chosen by QUIB_AUDIO_OUTPUT.
 std::unique_ptr<MediaPlayer> CreateMediaPlayer();

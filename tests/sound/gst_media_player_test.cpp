@@ -2,8 +2,12 @@
 // wait is for a condition with a generous bound, and the files are short.
 #include "platform/gst_media_player.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -199,6 +203,149 @@ TEST(PlayerTest, FilesThatCannotPlayFailToOpenWithAText) {
   EXPECT_EQ(player.Error(), 0) << player.ErrorMessage();
 }
 
+TEST(PlayerTest, MidiLengthFollowsTheTempoMap) {
+  // GStreamer times the whole song by its last tempo and would say 5 s.
+  test::TempDir dir;
+  GstMediaPlayer player(AudioOutput::Null);
+  player.SetFileName(dir.Write("tempos.mid", test::TempoChangeMidi()));
+  player.Open();
+  ASSERT_EQ(player.Error(), 0) << player.ErrorMessage();
+  EXPECT_EQ(player.Length(), 9000);
+}
+
+TEST(PlayerTest, OnlyRegularFilesAreOpened) {
+  // GStreamer blocks for good on a FIFO without a writer.
+  test::TempDir dir;
+  std::vector<std::string> paths;
+  for (const char* name : {"pipe.mp3", "pipe.ogg", "pipe.mid"}) {
+    paths.push_back(dir.File(name));
+    ASSERT_EQ(mkfifo(paths.back().c_str(), 0600), 0);
+  }
+  paths.push_back(dir.File("folder.wav"));
+  ASSERT_EQ(mkdir(paths.back().c_str(), 0700), 0);
+  paths.push_back("/dev/zero");
+  GstMediaPlayer player(AudioOutput::Null);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    player.SetFileName(path);
+    player.Open();
+    EXPECT_NE(player.Error(), 0);
+    EXPECT_EQ(player.ErrorMessage(), "Not a regular file.");
+    EXPECT_FALSE(player.IsOpen());
+    int64_t ms = -1;
+    EXPECT_FALSE(MpegAudioLengthMs(path, ms));
+  }
+  player.SetFileName(MediaFiles::Get().Path(Formats[0]));
+  player.Open();
+  EXPECT_EQ(player.Error(), 0) << player.ErrorMessage();
+}
+
+// An ID3v2.4 tag with a title frame, padded to bodyBytes.
+std::string Id3Tag(size_t bodyBytes) {
+  std::string body = std::string("TIT2\0\0\0\x02\0\0\x03x", 12);
+  body.resize(std::max(bodyBytes, body.size()), '\0');
+  const size_t n = body.size();
+  return std::string("ID3\x04\0\0", 6) +
+         std::string{char((n >> 21) & 0x7F), char((n >> 14) & 0x7F), char((n >> 7) & 0x7F),
+                     char(n & 0x7F)} +
+         body;
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// A file of `bytes` of which only the head and the tail hold data; the
+// rest is a hole that takes no disk.
+std::string WriteSparse(const std::string& path, const std::string& head, uint64_t bytes,
+                        const std::string& tail) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return {};
+  const bool ok =
+      pwrite(fd, head.data(), head.size(), 0) == ssize_t(head.size()) &&
+      ftruncate(fd, off_t(bytes - tail.size())) == 0 &&
+      pwrite(fd, tail.data(), tail.size(), off_t(bytes - tail.size())) == ssize_t(tail.size());
+  close(fd);
+  return ok ? path : std::string();
+}
+
+TEST(PlayerTest, ChainsOfTagsInFrontAreRefused) {
+  // GStreamer takes a demuxer per chained tag and crawls: a thousand tags
+  // held it 9 s and 400 MB, whatever the file's name.
+  const std::string mp3 = test::ReadAll(MediaFiles::Get().Path(Formats[1]));
+  const std::string ogg = test::ReadAll(MediaFiles::Get().Path(Formats[6]));
+  const std::string tag = Id3Tag(32);
+  test::TempDir dir;
+  const struct {
+    const char* what;
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {"10,000 tags", dir.Write("chain.mp3", Repeat(tag, 10000) + mp3), "Too many ID3 tags."},
+      {"1,000 tags on Ogg", dir.Write("chain.ogg", Repeat(tag, 1000) + ogg), "Too many ID3 tags."},
+      {"a tag of 256 MB",
+       WriteSparse(dir.File("big.mp3"), Id3Tag((1 << 28) - 1), (1 << 28) + 9 + mp3.size(), mp3),
+       "ID3 tags too large."},
+      {"three tags", dir.Write("three.mp3", Repeat(tag, 3) + mp3), ""},
+  };
+  int64_t plain = 0;
+  ASSERT_TRUE(MpegAudioLengthMs(MediaFiles::Get().Path(Formats[1]), plain));
+  GstMediaPlayer player(AudioOutput::Null);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.path.empty());
+    player.SetFileName(c.path);
+    player.Open();
+    EXPECT_EQ(player.ErrorMessage(), c.error);
+    EXPECT_EQ(player.IsOpen(), !*c.error);
+    if (player.IsOpen()) {
+      EXPECT_EQ(player.Length(), plain);
+    }
+  }
+  int64_t ms = -1;
+  EXPECT_FALSE(MpegAudioLengthMs(cases[0].path, ms));
+}
+
+TEST(PlayerTest, MidiFilesGStreamerChokesOnAreRefused) {
+  // GStreamer's MIDI parser spins for good on a message it cannot size, and
+  // reads past its data after a meta event that runs over; it reads the
+  // whole file into memory. It knows MIDI by content, whatever the name.
+  const std::string note = test::Ev(0, {0x90, 60, 100}) + test::Ev(480, {0x80, 60, 0});
+  const std::string good = test::Smf(0, 480, {note + test::EndEv(0)});
+  test::TempDir dir;
+  const struct {
+    const char* what;
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {"timing clock in a track",
+       dir.Write("clock.mid", test::Smf(0, 480, {note + test::Ev(0, {0xF8}) + test::EndEv(0)})),
+       "Damaged MIDI file."},
+      {"song position, named as MP3",
+       dir.Write("position.mp3",
+                 test::Smf(0, 480, {note + test::Ev(0, {0xF2, 0, 0}) + test::EndEv(0)})),
+       "Damaged MIDI file."},
+      {"meta event over the end",
+       dir.Write("meta.mid", test::Smf(0, 480, {note + test::Ev(0, {0xFF, 0x01, 0x7F, 'x'})})),
+       "Damaged MIDI file."},
+      {"above 16 MB", WriteSparse(dir.File("huge.mid"), good, 17 << 20, ""),
+       "MIDI file too large."},
+      {"sound", dir.Write("good.mid", good), ""},
+  };
+  GstMediaPlayer player(AudioOutput::Null);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.path.empty());
+    player.SetFileName(c.path);
+    player.Open();
+    EXPECT_EQ(player.ErrorMessage(), c.error);
+    EXPECT_EQ(player.IsOpen(), !*c.error);
+  }
+  EXPECT_EQ(player.Length(), 500);
+}
+
 TEST(MpegAudioLengthTest, TagsAndGarbageAroundTheFramesDoNotCount) {
   const std::string plain = test::ReadAll(MediaFiles::Get().Path(Formats[1]));
   int64_t expected = 0;
@@ -211,6 +358,7 @@ TEST(MpegAudioLengthTest, TagsAndGarbageAroundTheFramesDoNotCount) {
     std::string bytes;
   } cases[] = {
       {"tag in front", id3v2 + plain},
+      {"three tags in front", id3v2 + id3v2 + id3v2 + plain},
       {"tag at the end", plain + id3v1},
       {"junk between frames", plain.substr(0, 4180) + std::string(37, '\xFF') + plain.substr(4180)},
   };
@@ -229,6 +377,24 @@ TEST(MpegAudioLengthTest, TagsAndGarbageAroundTheFramesDoNotCount) {
   for (int i = 0; i < 500; ++i) strays += std::string("some text \xFF\xFB\x90\x64 ");
   EXPECT_FALSE(MpegAudioLengthMs(dir.Write("strays.mp3", strays), ms));
   EXPECT_FALSE(MpegAudioLengthMs(dir.File("missing.mp3"), ms));
+}
+
+TEST(MpegAudioLengthTest, CountingStopsWhereTheSoundGivesOut) {
+  const std::string plain = test::ReadAll(MediaFiles::Get().Path(Formats[1]));
+  test::TempDir dir;
+  int64_t once = 0, twice = 0, ms = -1;
+  ASSERT_TRUE(MpegAudioLengthMs(dir.Write("once.mp3", plain), once));
+  ASSERT_TRUE(MpegAudioLengthMs(dir.Write("twice.mp3", plain + plain), twice));
+  ASSERT_GT(twice, once * 19 / 10);
+  // Frames behind 4 GB of nothing are not searched for (that took 25 s);
+  // the file costs no disk.
+  const std::string holed = WriteSparse(dir.File("hole.mp3"), plain, 4ull << 30, plain);
+  ASSERT_FALSE(holed.empty());
+  ASSERT_TRUE(MpegAudioLengthMs(holed, ms));
+  EXPECT_EQ(ms, once);
+  // Files joined with a cover picture between them are counted whole.
+  ASSERT_TRUE(MpegAudioLengthMs(dir.Write("joined.mp3", plain + Id3Tag(1 << 20) + plain), ms));
+  EXPECT_EQ(ms, twice);
 }
 
 }  // namespace

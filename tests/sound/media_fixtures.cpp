@@ -79,6 +79,49 @@ std::string TwoNoteMidi() {
   return midi;
 }
 
+std::string Varlen(uint32_t v) {
+  std::string out(1, char(v & 0x7F));
+  while (v >>= 7) out.insert(out.begin(), char(0x80 | (v & 0x7F)));
+  return out;
+}
+
+std::string Ev(uint32_t delta, std::initializer_list<int> bytes) {
+  std::string out = Varlen(delta);
+  for (int b : bytes) out += char(b);
+  return out;
+}
+
+std::string TempoEv(uint32_t delta, uint32_t us) {
+  return Ev(delta, {0xFF, 0x51, 0x03, int(us >> 16) & 0xFF, int(us >> 8) & 0xFF, int(us) & 0xFF});
+}
+
+std::string EndEv(uint32_t delta) {
+  return Ev(delta, {0xFF, 0x2F, 0x00});
+}
+
+std::string Chunk(const std::string& id, const std::string& body) {
+  const auto n = static_cast<uint32_t>(body.size());
+  return id + std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + body;
+}
+
+std::string Smf(int format, int division, const std::vector<std::string>& tracks, int declared) {
+  const int n = declared < 0 ? static_cast<int>(tracks.size()) : declared;
+  std::string out = Chunk("MThd", {char(format >> 8), char(format), char(n >> 8), char(n),
+                                   char(division >> 8), char(division)});
+  for (const std::string& t : tracks) out += Chunk("MTrk", t);
+  return out;
+}
+
+std::string TempoChangeMidi() {
+  // 120 bpm for 4 beats (2 s), 60 bpm for 4 (4 s), 240 bpm for 12 (3 s).
+  const std::string conductor =
+      TempoEv(0, 500000) + TempoEv(1920, 1000000) + TempoEv(1920, 250000) + EndEv(0);
+  std::string notes = Ev(0, {0xC0, 0});
+  for (int i = 0; i < 20; ++i)
+    notes += Ev(0, {0x90, 60 + i % 12, 100}) + Ev(480, {0x80, 60 + i % 12, 64});
+  return Smf(1, 480, {conductor, notes + EndEv(0)});
+}
+
 double DecodedLengthMs(const std::string& path) {
   EnsureGst();
   GError* err = nullptr;

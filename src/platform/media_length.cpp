@@ -1,0 +1,502 @@
+#include "platform/media_length.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace quib {
+
+namespace {
+
+// A regular file opened for reading. O_NONBLOCK keeps the open itself from
+// waiting for a FIFO's writer; the file type is then taken from the open
+// descriptor, so nothing swapped in after a look at the path gets read.
+class RegularFile {
+ public:
+  explicit RegularFile(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      notRegular_ = true;
+      Close();
+      return;
+    }
+    size_ = static_cast<uint64_t>(st.st_size);
+  }
+  ~RegularFile() { Close(); }
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  bool notRegular() const { return notRegular_; }
+  uint64_t size() const { return size_; }
+
+  // Up to len bytes from pos; fewer only at the end of the file or on an error.
+  size_t ReadAt(uint64_t pos, unsigned char* buf, size_t len) {
+    size_t got = 0;
+    while (got < len && pos + got < size_) {
+      const ssize_t n = ::pread(fd_, buf + got, len - got, static_cast<off_t>(pos + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    return got;
+  }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  bool notRegular_ = false;
+  uint64_t size_ = 0;
+};
+
+// Reads a file front to back through a window, so that a long song is never
+// held in memory whole. Pointers stay valid until the next call.
+class ByteWindow {
+ public:
+  explicit ByteWindow(RegularFile& file) : file_(file) {}
+  // Bytes [pos, pos + len), or null when the file ends before.
+  const unsigned char* At(uint64_t pos, size_t len) {
+    const uint64_t size = file_.size();
+    if (pos > size || len > size - pos) return nullptr;
+    if (pos >= base_ && pos - base_ + len <= buf_.size()) return buf_.data() + (pos - base_);
+    const auto want =
+        static_cast<size_t>(std::min<uint64_t>(std::max(len, WindowBytes), size - pos));
+    buf_.resize(want);
+    buf_.resize(file_.ReadAt(pos, buf_.data(), want));
+    base_ = pos;
+    return buf_.size() >= len ? buf_.data() : nullptr;
+  }
+
+ private:
+  static constexpr size_t WindowBytes = 1 << 20;
+  RegularFile& file_;
+  std::vector<unsigned char> buf_;
+  uint64_t base_ = 0;
+};
+
+// GStreamer puts a demuxer in front of the stream for each tag of a chain
+// and gets slower with every one (a thousand cost it 9 s and 400 MB); a real
+// song carries one or two. A tag is also read into memory whole.
+constexpr int MaxLeadingTags = 16;
+constexpr uint64_t MaxLeadingTagBytes = 64u << 20;
+
+// The size of the ID3v2 tag at h (10 header bytes), or 0 when there is none.
+uint64_t Id3TagBytes(const unsigned char* h) {
+  if (std::memcmp(h, "ID3", 3) != 0) return 0;
+  // The size is syncsafe: seven bits a byte.
+  const uint64_t body = (uint64_t(h[6] & 0x7F) << 21) | (uint64_t(h[7] & 0x7F) << 14) |
+                        (uint64_t(h[8] & 0x7F) << 7) | uint64_t(h[9] & 0x7F);
+  return 10 + body + ((h[5] & 0x10) ? 10 : 0);
+}
+
+struct LeadingTags {
+  int count = 0;
+  uint64_t end = 0;  // where the data behind them starts
+};
+
+// Follows the chain of ID3v2 tags at the start of the file, but not further
+// than one tag past the limit.
+LeadingTags FindLeadingTags(RegularFile& file) {
+  LeadingTags tags;
+  unsigned char h[10];
+  while (tags.count <= MaxLeadingTags && file.ReadAt(tags.end, h, sizeof h) == sizeof h) {
+    const uint64_t bytes = Id3TagBytes(h);
+    if (bytes == 0) break;
+    ++tags.count;
+    tags.end += bytes;
+  }
+  return tags;
+}
+
+struct MpegFrame {
+  int version = 0;  // 1, 2 or 25 (2.5)
+  int layer = 0;    // 1..3
+  int sampleRate = 0;
+  int samples = 0;  // per frame
+  int bytes = 0;    // whole frame with its header
+  bool mono = false;
+};
+
+bool ParseMpegHeader(const unsigned char* h, MpegFrame& f) {
+  if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return false;
+  const int v = (h[1] >> 3) & 3, l = (h[1] >> 1) & 3;
+  const int br = (h[2] >> 4) & 15, sr = (h[2] >> 2) & 3, pad = (h[2] >> 1) & 1;
+  // Free-format (bitrate 0) frames have no computable size; such a file is
+  // left to the decoder's own estimate.
+  if (v == 1 || l == 0 || br == 0 || br == 15 || sr == 3) return false;
+  static const int Kbps[2][3][15] = {
+      {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+       {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+       {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+      {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+  static const int Rates[3] = {44100, 48000, 32000};
+  f.version = v == 3 ? 1 : (v == 2 ? 2 : 25);
+  f.layer = 4 - l;
+  f.sampleRate = Rates[sr] / (f.version == 1 ? 1 : (f.version == 2 ? 2 : 4));
+  const int bitrate = Kbps[f.version == 1 ? 0 : 1][f.layer - 1][br] * 1000;
+  f.mono = ((h[3] >> 6) & 3) == 3;
+  if (f.layer == 1) {
+    f.samples = 384;
+    f.bytes = (12 * bitrate / f.sampleRate + pad) * 4;
+  } else if (f.layer == 2 || f.version == 1) {
+    f.samples = 1152;
+    f.bytes = 144 * bitrate / f.sampleRate + pad;
+  } else {
+    f.samples = 576;
+    f.bytes = 72 * bitrate / f.sampleRate + pad;
+  }
+  return f.bytes > 4;
+}
+
+// A Xing/Info or VBRI frame describes the stream and holds no sound.
+bool IsInfoFrame(const unsigned char* frame, const MpegFrame& f) {
+  const int sideInfo = f.version == 1 ? (f.mono ? 17 : 32) : (f.mono ? 9 : 17);
+  auto tagAt = [&](int off, const char* tag) {
+    return off + 4 <= f.bytes && std::memcmp(frame + off, tag, 4) == 0;
+  };
+  return f.layer == 3 &&
+         (tagAt(4 + sideInfo, "Xing") || tagAt(4 + sideInfo, "Info") || tagAt(36, "VBRI"));
+}
+
+// How far into the file, after its tags, the first frame may start; a file
+// whose sound does not begin there is not MPEG audio under another name.
+constexpr uint64_t FirstFrameWithin = 64 * 1024;
+// Between frames the search for the next one goes a byte at a time. A
+// stretch this long without one is not a glitch in the stream but the end
+// of the sound (a cover picture, a hole in a sparse file, junk), and a file
+// that keeps coming back to frames after shorter stretches gets this much
+// searching in all.
+constexpr uint64_t MaxUnsyncedRun = 256 * 1024;
+constexpr uint64_t MaxUnsyncedTotal = 4u << 20;
+// Past this much of its sound a file is timed by the rate of what was
+// counted so far: a song of hours costs no more than one of an hour.
+constexpr uint64_t MaxCountedBytes = 64u << 20;
+
+}  // namespace
+
+bool MpegAudioLengthMs(const std::string& path, int64_t& ms) {
+  RegularFile in(path);
+  if (!in.ok()) return false;
+  const LeadingTags tags = FindLeadingTags(in);
+  if (tags.count > MaxLeadingTags) return false;
+  ByteWindow file(in);
+  const uint64_t start = tags.end;
+  const uint64_t firstLimit = start + FirstFrameWithin;
+  uint64_t pos = start;
+  MpegFrame first;
+  bool haveFirst = false;
+  int64_t samples = 0;
+  uint64_t unsyncedRun = 0, unsyncedTotal = 0;
+  for (const unsigned char* h; (h = file.At(pos, 4)) != nullptr;) {
+    MpegFrame f;
+    bool ok = ParseMpegHeader(h, f);
+    if (ok && haveFirst)
+      ok = f.version == first.version && f.layer == first.layer && f.sampleRate == first.sampleRate;
+    // The whole frame and, unless it is the last, the next header.
+    const unsigned char* frame = ok ? file.At(pos, size_t(f.bytes) + 4) : nullptr;
+    const bool last = ok && !frame;
+    if (last) frame = file.At(pos, size_t(f.bytes));
+    ok = ok && frame;
+    if (ok && !haveFirst && !last) {
+      // A stream's first frame is followed by another, so a stray sync
+      // pattern in other data does not pass for MPEG audio.
+      MpegFrame second;
+      ok = ParseMpegHeader(frame + f.bytes, second);
+    }
+    if (!ok) {
+      // A file whose sound does not start near its beginning is not MPEG
+      // audio at all.
+      if (!haveFirst && pos >= firstLimit) return false;
+      if (haveFirst) {
+        if (++unsyncedRun > MaxUnsyncedRun || ++unsyncedTotal > MaxUnsyncedTotal) break;
+        // Files joined together bring their own tags, pictures and all;
+        // those are stepped over whole.
+        const unsigned char* t = file.At(pos, 10);
+        if (const uint64_t tag = t ? Id3TagBytes(t) : 0) {
+          pos += tag;
+          if (pos - start > MaxCountedBytes) break;
+          continue;
+        }
+      }
+      ++pos;
+      continue;
+    }
+    unsyncedRun = 0;
+    if (!haveFirst) {
+      first = f;
+      haveFirst = true;
+      if (IsInfoFrame(frame, f)) {
+        pos += uint64_t(f.bytes);
+        continue;
+      }
+    }
+    samples += f.samples;
+    pos += uint64_t(f.bytes);
+    if (pos - start > MaxCountedBytes && !last) {
+      const uint64_t rest = in.size() - pos;
+      samples += static_cast<int64_t>(static_cast<double>(samples) * static_cast<double>(rest) /
+                                      static_cast<double>(pos - start));
+      break;
+    }
+  }
+  if (!haveFirst || samples == 0) return false;
+  ms = samples * 1000 / first.sampleRate;
+  return true;
+}
+
+namespace {
+
+constexpr uint64_t SatMul(uint64_t a, uint64_t b) {
+  uint64_t r = 0;
+  return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
+}
+constexpr uint64_t SatAdd(uint64_t a, uint64_t b) {
+  uint64_t r = 0;
+  return __builtin_add_overflow(a, b, &r) ? UINT64_MAX : r;
+}
+
+uint32_t Be(const unsigned char* p, int bytes) {
+  uint32_t v = 0;
+  for (int k = 0; k < bytes; ++k) v = (v << 8) | p[k];
+  return v;
+}
+
+struct TempoChange {
+  uint64_t tick;
+  uint32_t usPerQuarter;
+};
+
+struct TempoMap {
+  std::vector<TempoChange> changes;
+  bool overflow = false;  // more than a song could hold: the file is not timed
+};
+
+// Each tempo change takes at least seven bytes of the file; this many is
+// far beyond any song and bounds the memory a hostile file can ask for.
+constexpr size_t MaxTempoChanges = 1u << 20;
+constexpr uint32_t DefaultUsPerQuarter = 500000;
+
+enum class Walk { Played, Unsafe };
+
+// Walks a track by the rules of GStreamer's MIDI parser, so that the length
+// is what it plays: events after the end-of-track mark still play, a delta
+// longer than four bytes or a message cut off by the end of the track ends
+// it, data bytes are taken as they come, meta events keep the running
+// status and system-exclusive ones take it over. That parser (1.22) never
+// gets past a message it cannot size and spins on it for good, and after a
+// meta or system-exclusive event that runs over the end it goes on reading
+// outside the track: such a track is Unsafe.
+Walk WalkTrack(const unsigned char* p, size_t n, uint64_t& endTick, TempoMap& tempos) {
+  size_t i = 0;
+  // At most 16 MB of events of at least two bytes, each at most 2^28 ticks
+  // after the one before: no overflow.
+  uint64_t tick = 0;
+  unsigned running = 0xFF;  // what that parser starts a track with
+  bool unsafe = false;
+  // False where the track ends: after four bytes that all ask for more, or
+  // (unsafe) at the end of the data.
+  auto varlen = [&](uint32_t& v) {
+    v = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (i >= n) {
+        unsafe = true;
+        return false;
+      }
+      const unsigned b = p[i++];
+      v = (v << 7) | (b & 0x7F);
+      if (!(b & 0x80)) return true;
+    }
+    return false;
+  };
+  for (;;) {
+    uint32_t delta = 0;
+    if (i >= n || !varlen(delta)) break;
+    tick += delta;
+    if (i >= n) return Walk::Unsafe;  // that parser reads an event here all the same
+    const unsigned status = p[i++];
+    const unsigned event = (status & 0x80) ? status : running;
+    if (event == 0xFF || event == 0xF0 || event == 0xF7) {
+      unsigned type = 0;
+      if (event == 0xFF) {
+        if (i >= n) return Walk::Unsafe;
+        type = p[i++];
+      }
+      uint32_t len = 0;
+      if (!varlen(len) || len > n - i) return Walk::Unsafe;
+      if (type == 0x51) {
+        if (len < 3) return Walk::Unsafe;
+        if (tempos.changes.size() < MaxTempoChanges)
+          tempos.changes.push_back({tick, Be(p + i, 3)});
+        else
+          tempos.overflow = true;
+      }
+      i += len;
+      if (event != 0xFF) running = event;
+    } else if (event >= 0xF0) {
+      return Walk::Unsafe;
+    } else {
+      const size_t dataBytes = ((event & 0xE0) == 0xC0 ? 1 : 2) - ((status & 0x80) ? 0 : 1);
+      running = event;
+      if (dataBytes > n - i) break;
+      i += dataBytes;
+    }
+  }
+  if (unsafe) return Walk::Unsafe;
+  endTick = std::max(endTick, tick);
+  return Walk::Played;
+}
+
+struct MidiScan {
+  bool unsafe = false;  // a track GStreamer's parser would hang on
+  bool timed = false;
+  int64_t ms = 0;
+};
+
+// Goes through the chunks in the order GStreamer's parser takes them: the
+// header, the first tracks it announces, anything else skipped. A file it
+// would reject (format 2, a chunk cut short, bytes left over) has no length
+// here either.
+MidiScan ScanMidi(std::string_view bytes) {
+  MidiScan scan;
+  if (bytes.size() > MaxMidiFileBytes) return scan;
+  auto p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
+  // A RIFF wrapper carries the file in its "data" chunk.
+  if (n >= 12 && std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "RMID", 4) == 0) {
+    size_t i = 12;
+    for (;;) {
+      if (n - i < 8) return scan;
+      const uint32_t len = uint32_t(p[i + 4]) | uint32_t(p[i + 5]) << 8 | uint32_t(p[i + 6]) << 16 |
+                           uint32_t(p[i + 7]) << 24;
+      if (len > n - i - 8) return scan;
+      if (std::memcmp(p + i, "data", 4) == 0) {
+        p += i + 8;
+        n = len;
+        break;
+      }
+      i += 8 + size_t(len);
+    }
+  }
+  uint32_t format = 0, declared = 0, division = 0, walked = 0;
+  bool header = false;
+  uint64_t endTick = 0;
+  TempoMap tempos;
+  for (size_t i = 0; i < n;) {
+    if (n - i < 8) return scan;
+    const uint32_t len = Be(p + i + 4, 4);
+    if (len > n - i - 8) return scan;
+    const unsigned char* body = p + i + 8;
+    if (std::memcmp(p + i, "MThd", 4) == 0) {
+      // That parser reads six bytes of it whatever its length says.
+      if (len < 6) {
+        scan.unsafe = true;
+        return scan;
+      }
+      format = Be(body, 2);
+      declared = Be(body + 2, 2);
+      division = Be(body + 4, 2);
+      header = true;
+      // Format 2 holds independent patterns with no common timeline.
+      if (format > 1 || division == 0) return scan;
+    } else if (std::memcmp(p + i, "MTrk", 4) == 0 && walked < declared) {
+      if (WalkTrack(body, len, endTick, tempos) == Walk::Unsafe) {
+        scan.unsafe = true;
+        return scan;
+      }
+      ++walked;
+    }
+    i += 8 + size_t(len);
+  }
+  if (!header || walked == 0 || tempos.overflow) return scan;
+
+  uint64_t ms = 0;
+  if (division & 0x8000) {
+    // Frames a second (29 stands for 29.97) and ticks a frame; tempo changes
+    // do not apply.
+    const int fps = 256 - int(division >> 8);
+    const uint64_t perFrame = division & 0xFF;
+    if ((fps != 24 && fps != 25 && fps != 29 && fps != 30) || perFrame == 0) return scan;
+    ms = fps == 29 ? SatMul(endTick, 1001) / (30 * perFrame)
+                   : SatMul(endTick, 1000) / (uint64_t(fps) * perFrame);
+  } else {
+    // Tempo changes in any track apply to all of them; at one tick the later
+    // track's change wins. Summed in microseconds times the division, so that
+    // no rounding adds up over many changes.
+    std::stable_sort(tempos.changes.begin(), tempos.changes.end(),
+                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    uint64_t sum = 0, at = 0;
+    uint32_t usPerQuarter = DefaultUsPerQuarter;
+    for (const TempoChange& t : tempos.changes) {
+      sum = SatAdd(sum, SatMul(t.tick - at, usPerQuarter));
+      at = t.tick;
+      usPerQuarter = t.usPerQuarter;
+    }
+    sum = SatAdd(sum, SatMul(endTick - at, usPerQuarter));
+    ms = sum / (uint64_t(division) * 1000);
+  }
+  scan.timed = true;
+  scan.ms = static_cast<int64_t>(std::min<uint64_t>(ms, INT64_MAX));
+  return scan;
+}
+
+bool LooksLikeMidi(const unsigned char* head, size_t n) {
+  return (n >= 4 && std::memcmp(head, "MThd", 4) == 0) ||
+         (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0);
+}
+
+// The whole file, when it is regular and not above the bound.
+bool ReadSmallFile(RegularFile& in, std::string& bytes) {
+  if (!in.ok() || in.size() > MaxMidiFileBytes) return false;
+  bytes.assign(static_cast<size_t>(in.size()), '\0');
+  return in.ReadAt(0, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()) == bytes.size();
+}
+
+}  // namespace
+
+bool MidiLengthMs(std::string_view bytes, int64_t& ms) {
+  const MidiScan scan = ScanMidi(bytes);
+  if (!scan.timed || scan.unsafe) return false;
+  ms = scan.ms;
+  return true;
+}
+
+bool MidiFileLengthMs(const std::string& path, int64_t& ms) {
+  RegularFile in(path);
+  std::string bytes;
+  return ReadSmallFile(in, bytes) && MidiLengthMs(bytes, ms);
+}
+
+MusicFileCheck CheckMusicFile(const std::string& path) {
+  // stat first: opening a device can have effects of its own.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return MusicFileCheck::Usable;
+  if (!S_ISREG(st.st_mode)) return MusicFileCheck::NotRegular;
+  RegularFile in(path);
+  if (!in.ok()) return in.notRegular() ? MusicFileCheck::NotRegular : MusicFileCheck::Usable;
+  // GStreamer knows MIDI by its content, whatever the file is called.
+  unsigned char head[12];
+  if (LooksLikeMidi(head, in.ReadAt(0, head, sizeof head))) {
+    if (in.size() > MaxMidiFileBytes) return MusicFileCheck::MidiTooLarge;
+    std::string bytes;
+    if (ReadSmallFile(in, bytes) && ScanMidi(bytes).unsafe) return MusicFileCheck::MidiDamaged;
+    return MusicFileCheck::Usable;
+  }
+  const LeadingTags tags = FindLeadingTags(in);
+  if (tags.count > MaxLeadingTags) return MusicFileCheck::TooManyTags;
+  if (std::min(tags.end, in.size()) > MaxLeadingTagBytes) return MusicFileCheck::TagsTooLarge;
+  return MusicFileCheck::Usable;
+}
+
+}  // namespace quib
