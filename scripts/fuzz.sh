@@ -15,7 +15,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DQUIB_BENCH=OFF >/dev/null
 fi
 
-targets=${*:-"lyrics_file_fuzz line_ops_fuzz shorten_text_fuzz settings_file_fuzz jpeg_fuzz mpeg_length_fuzz"}
+targets=${*:-"lyrics_file_fuzz line_ops_fuzz shorten_text_fuzz settings_file_fuzz jpeg_fuzz mpeg_length_fuzz midi_length_fuzz"}
 for t in $targets; do
   ninja -C "$build" "fuzz_$t" >/dev/null
 done
@@ -50,6 +50,12 @@ seed settings_file_fuzz \
   '[Setting]\r\nStopOnKey=0\r\n[Option]\r\nVolume=0x32\r\nBGM=/m/a.mp3\r\n' \
   '[option]\n usebgm = 2 \n[Effect]\niBackT=$1F\n;c\n=x\n[' \
   'Password="M.LYMO"\n[Transp]\nbTransA=abc'
+# A plain song, one with tempo changes in a conductor track, and one in a
+# RIFF wrapper, so that the runs start from whole tracks.
+seed midi_length_fuzz \
+  'MThd\000\000\000\006\000\000\000\001\001\340MTrk\000\000\000$\000\377Q\003\007\241 \000\300\000\000\220<d\203`<\000\000\377\001\002hi\203`>d\201p>\000\000\377/\000' \
+  'MThd\000\000\000\006\000\001\000\002\000`MTrk\000\000\000\023\000\377Q\003\007\241 \217\000\377Q\003\017B@\000\377/\000MTrk\000\000\000\023\000\360\003~\001\367\000\2210P\236\000\2010\000\000\377/\000' \
+  'RIFFF\000\000\000RMIDdata:\000\000\000MThd\000\000\000\006\000\000\000\001\001\340MTrk\000\000\000$\000\377Q\003\007\241 \000\300\000\000\220<d\203`<\000\000\377\001\002hi\203`>d\201p>\000\000\377/\000'
 # Real pictures and music frames are better seeds than any text.
 seed_files() {
   dir="$build/corpus/$1"
