@@ -7,23 +7,27 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace quib {
 
 namespace {
 
-// A regular file opened for reading. O_NONBLOCK keeps the open itself from
-// waiting for a FIFO's writer; the file type is then taken from the open
-// descriptor, so nothing swapped in after a look at the path gets read.
+// A regular file opened for reading (never blocking on a FIFO, the type
+// taken from the open descriptor), of any size: songs are read through a window.
 class RegularFile {
  public:
   explicit RegularFile(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return;
+    fd_ = OpenRegularFile(path, std::numeric_limits<size_t>::max());
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      notRegular_ = true;
+    if (fd_ < 0) {
+      notRegular_ = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+      return;
+    }
+    if (::fstat(fd_, &st) != 0) {
       Close();
       return;
     }
