@@ -20,29 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A quiet sine tone as a plain PCM WAV file.
-void WriteWav(const std::string& path, int ms) {
-  const int rate = 8000;
-  const uint32_t samples = static_cast<uint32_t>(rate) * ms / 1000;
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out << "RIFF";
-  u32(36 + samples * 2);
-  out << "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate * 2);
-  u16(2);
-  u16(16);
-  out << "data";
-  u32(samples * 2);
-  for (uint32_t i = 0; i < samples; ++i)
-    u16(static_cast<uint16_t>(static_cast<int16_t>(3000 * std::sin(i * 0.2))));
-}
-
 // A client of our own on the test's display.
 class XClient {
  public:

@@ -38,6 +38,9 @@ bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeou
 std::string RunCapture(const std::vector<std::string>& argv,
                        const std::map<std::string, std::string>& env, int* status = nullptr);
 
+// A quiet sine tone of ms milliseconds as a plain PCM WAV file.
+void WriteWav(const std::string& path, int ms);
+
 class Xvfb {
  public:
   explicit Xvfb(int width = 1024, int height = 768);
