@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
+  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # Qt 6 with the xcb and offscreen platforms
   qt6-base-dev qt6-qpa-plugins libqt6svg6 libxcb1-dev libxcb-shm0-dev libx11-dev

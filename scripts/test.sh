@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test, then a short run of each fuzz target.
+# Installs what is missing, checks the formatting, builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer (warnings in our code are
+# errors), runs every test, then a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+./scripts/check-format.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIB_SANITIZE=ON \
-  -DQUIB_TESTS=ON -DQUIB_BENCH=ON >/dev/null
+  -DQUIB_WERROR=ON -DQUIB_TESTS=ON -DQUIB_BENCH=ON >/dev/null
 cmake --build build-test
 # Qt, GLib and GStreamer keep process-lifetime allocations; leak reports of
 # theirs would drown ours, so leak checking is left to the fuzz runs.

@@ -24,7 +24,11 @@ bool WriteExport(SaverContext& ctx, const std::vector<std::string>& lines, const
     ctx.message.MessageText = path + " に書き込めません";
     return false;
   }
-  ctx.message.MessageText = "\"" + FileNamePart(path) + "\" save completed.";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string&&.
+  std::string done = "\"";
+  done += FileNamePart(path);
+  done += "\" save completed.";
+  ctx.message.MessageText = std::move(done);
   return true;
 }
 
