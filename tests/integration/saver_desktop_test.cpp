@@ -49,6 +49,10 @@ class XClient {
     xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     Sync();
   }
+  void Destroy(xcb_window_t w) {
+    xcb_destroy_window(c_, w);
+    Sync();
+  }
   void Focus(xcb_window_t w) {
     xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
     Sync();
@@ -240,11 +244,20 @@ TEST(SaverDesktop, StaysAboveWindowsMappedOrRaisedOverIt) {
   d.ExpectEnded();
 }
 
-TEST(SaverDesktop, EndsWhenAnotherClientUnmapsItsWindow) {
-  Desk d("[Option]\n");
-  d.Start();
-  RunCapture({"xdotool", "windowunmap", std::to_string(d.window)}, {{"DISPLAY", d.x.display()}});
-  d.ExpectEnded();
+TEST(SaverDesktop, EndsWhenAnotherClientUnmapsOrDestroysItsWindow) {
+  {
+    Desk d("[Option]\n");
+    d.Start();
+    RunCapture({"xdotool", "windowunmap", std::to_string(d.window)}, {{"DISPLAY", d.x.display()}});
+    d.ExpectEnded();
+  }
+  {
+    Desk d("[Option]\n");
+    ASSERT_TRUE(d.client.ok());
+    d.Start();
+    d.client.Destroy(static_cast<xcb_window_t>(d.window));
+    d.ExpectEnded();
+  }
 }
 
 TEST(SaverDesktop, ASecondSaverEndsAtOnceAndTheFirstGoesOn) {
