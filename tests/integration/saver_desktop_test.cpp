@@ -57,6 +57,19 @@ class XClient {
     xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
     Sync();
   }
+  bool GrabKeyboard() {
+    auto* r = xcb_grab_keyboard_reply(c_,
+                                      xcb_grab_keyboard(c_, 0, root(), XCB_CURRENT_TIME,
+                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                      nullptr);
+    const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    free(r);
+    return ok;
+  }
+  void UngrabKeyboard() {
+    xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+    Sync();
+  }
   // True when another client holds the grab; a grab that succeeded is let go at once.
   bool KeyboardHeldElsewhere() {
     auto* r = xcb_grab_keyboard_reply(c_,
@@ -224,6 +237,19 @@ TEST(SaverDesktop, HoldsKeyboardAndPointerAgainstOtherClients) {
   // A client that takes the focus does not take the keys.
   xcb_window_t other = d.client.CreateWindow(40, 40, true);
   d.client.Focus(other);
+  Keys(d.x, "Escape");
+  d.ExpectEnded();
+}
+
+TEST(SaverDesktop, TakesTheKeyboardOnceAnotherClientLetsGoOfIt) {
+  Desk d("[Option]\n");
+  ASSERT_TRUE(d.client.ok());
+  XClient holder(d.x.display());
+  ASSERT_FALSE(holder.KeyboardHeldElsewhere());
+  ASSERT_TRUE(holder.GrabKeyboard());
+  d.Start();
+  holder.UngrabKeyboard();
+  EXPECT_TRUE(WaitFor([&] { return d.client.KeyboardHeldElsewhere(); }, 30s));
   Keys(d.x, "Escape");
   d.ExpectEnded();
 }
