@@ -19,7 +19,9 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <map>
 
+#include "config/settings_file.h"
 #include "platform/code_page.h"
 
 namespace quib {
@@ -51,30 +53,38 @@ std::string Stored(const QString& shown, const std::string& original) {
   return shown == Shown(original) ? original : shown.toStdString();
 }
 
-QCheckBox* NewCheck(const char* name, const char* caption, QWidget* parent) {
+// The widgets of the settings take their object name, items and range from
+// the key's row in the settings table, which is what binds them.
+const SettingKey& KeyNamed(const char* key) {
+  return *FindSettingKey(key);
+}
+
+QCheckBox* NewCheck(const char* key, const char* caption, QWidget* parent) {
   auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
-  box->setObjectName(name);
+  box->setObjectName(KeyNamed(key).control.name);
   return box;
 }
 
-QComboBox* NewList(const char* name, std::span<const char* const> items, QWidget* parent) {
+QComboBox* NewList(const char* key, QWidget* parent) {
+  const SettingKey& k = KeyNamed(key);
   auto* list = new QComboBox(parent);
-  list->setObjectName(name);
-  for (const char* item : items) list->addItem(QString::fromUtf8(item));
+  list->setObjectName(k.control.name);
+  for (const char* item : k.items.texts) list->addItem(QString::fromUtf8(item));
   return list;
 }
 
-QSpinBox* NewSpin(const char* name, const SpinRange& range, QWidget* parent) {
+QSpinBox* NewSpin(const char* key, QWidget* parent) {
+  const SettingKey& k = KeyNamed(key);
   auto* spin = new QSpinBox(parent);
-  spin->setObjectName(name);
-  spin->setRange(range.minValue, range.maxValue);
-  spin->setSingleStep(range.step);
+  spin->setObjectName(k.control.name);
+  spin->setRange(k.range.minValue, k.range.maxValue);
+  spin->setSingleStep(k.range.step);
   return spin;
 }
 
-QLineEdit* NewPathEdit(const char* name, QWidget* parent) {
+QLineEdit* NewPathEdit(const char* key, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
+  edit->setObjectName(KeyNamed(key).control.name);
   edit->setReadOnly(true);
   return edit;
 }
@@ -98,8 +108,9 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true) {
   return row;
 }
 
-int SpinNumber(const QSpinBox* spin, const SpinRange& range) {
-  return SpinEditValue(spin->cleanText().toStdString(), range);
+template <typename W>
+W* Bound(const QWidget& dialog, const DialogControl& control) {
+  return control.name ? dialog.findChild<W*>(QString::fromLatin1(control.name)) : nullptr;
 }
 
 }  // namespace
@@ -114,7 +125,7 @@ struct TSetting::Widgets {
   QCheckBox *CheckBox8, *CheckBox9, *CheckBox10, *CheckBox11, *CBTime, *CBNoKara, *CheckBox12;
   QFontComboBox* FNComboBox1;
   // What the file held, so untouched texts are written back unchanged.
-  std::string loadedFont, loadedBGM, loadedMessage, loadedImages;
+  std::map<const SettingKey*, std::string> loadedText;
   QString passwordBefore;
 };
 
@@ -166,19 +177,19 @@ void TSetting::Build() {
   // The two frames above the pages.
   auto* frames = new QHBoxLayout;
   auto* general = new QGroupBox(QString::fromUtf8("設定"), this);
-  w.CheckBox7 = NewCheck("CheckBox7", "再生時にボリュームを指定する", general);
-  w.CSpinEdit1 = NewSpin("CSpinEdit1", CSpinEdit1Range, general);
-  w.CheckBox6 = NewCheck("CheckBox6", "デバッグモード", general);
-  w.CheckBox5 = NewCheck("CheckBox5", "タイムタグ入力", general);
+  w.CheckBox7 = NewCheck("SetVolume", "再生時にボリュームを指定する", general);
+  w.CSpinEdit1 = NewSpin("Volume", general);
+  w.CheckBox6 = NewCheck("Debug", "デバッグモード", general);
+  w.CheckBox5 = NewCheck("TimeTag", "タイムタグ入力", general);
   auto* generalRows = new QVBoxLayout(general);
   generalRows->setContentsMargins(6, 2, 6, 4);
   generalRows->setSpacing(2);
   generalRows->addLayout(Row({w.CheckBox7, w.CSpinEdit1}));
   generalRows->addLayout(Row({w.CheckBox6, w.CheckBox5}));
   auto* stops = new QGroupBox(QString::fromUtf8("停止条件"), this);
-  w.CheckKey = NewCheck("CheckKey", "キー入力", stops);
-  w.MouseMove = NewCheck("MouseMove", "マウス移動", stops);
-  w.MouseClick = NewCheck("MouseClick", "マウスクリック", stops);
+  w.CheckKey = NewCheck("StopOnKey", "キー入力", stops);
+  w.MouseMove = NewCheck("StopOnMouseMove", "マウス移動", stops);
+  w.MouseClick = NewCheck("StopOnMouseClick", "マウスクリック", stops);
   auto* stopRows = new QVBoxLayout(stops);
   stopRows->setContentsMargins(6, 2, 6, 4);
   stopRows->setSpacing(2);
@@ -194,24 +205,24 @@ void TSetting::Build() {
 
   // "動作オプション"
   auto* options = new QWidget;
-  w.CheckBox1 = NewCheck("CheckBox1", "BGMを鳴らす", options);
-  w.CBoxRepeat = NewCheck("CBoxRepeat", "フォルダ内連続再生", options);
-  w.CheckBox3 = NewCheck("CheckBox3", "BGMにメッセージをなんとなく合わせる", options);
+  w.CheckBox1 = NewCheck("UseBGM", "BGMを鳴らす", options);
+  w.CBoxRepeat = NewCheck("bFRepeat", "フォルダ内連続再生", options);
+  w.CheckBox3 = NewCheck("UseAutoPitch", "BGMにメッセージをなんとなく合わせる", options);
   w.CheckBox3->hide();  // no effect anywhere, but its value is kept
-  w.Edit1 = NewPathEdit("Edit1", options);
+  w.Edit1 = NewPathEdit("BGM", options);
   w.Button1 = NewBrowse("Button1", options);
-  w.CheckBox2 = NewCheck("CheckBox2", "テキストを表示", options);
-  w.ComboBox2 = NewList("ComboBox2", ComboBox2Items(), options);
-  w.Edit2 = NewPathEdit("Edit2", options);
+  w.CheckBox2 = NewCheck("UseMessage", "テキストを表示", options);
+  w.ComboBox2 = NewList("WipeStyle", options);
+  w.Edit2 = NewPathEdit("MESSAGE", options);
   w.Button2 = NewBrowse("Button2", options);
-  w.CheckBox4 = NewCheck("CheckBox4", "画像を表示", options);
-  w.CheckBox13 = NewCheck("CheckBox13", "モノクロ化", options);
-  w.ComboBox1 = NewList("ComboBox1", ComboBox1Items(), options);
-  w.Edit3 = NewPathEdit("Edit3", options);
+  w.CheckBox4 = NewCheck("UseGaz", "画像を表示", options);
+  w.CheckBox13 = NewCheck("MonoChro", "モノクロ化", options);
+  w.ComboBox1 = NewList("GazStyle", options);
+  w.Edit3 = NewPathEdit("Images", options);
   w.Button3 = NewBrowse("Button3", options);
-  w.ComboBox7 = NewList("ComboBox7", ComboBox7Items(), options);
+  w.ComboBox7 = NewList("bTransA", options);
   w.ComboBox7->setMaxVisibleItems(10);
-  w.CheckBox14 = NewCheck("CheckBox14", "暗透過（重い）", options);
+  w.CheckBox14 = NewCheck("bTransB", "暗透過（重い）", options);
   auto* optionRows = new QVBoxLayout(options);
   optionRows->setContentsMargins(8, 6, 8, 6);
   optionRows->setSpacing(3);
@@ -229,8 +240,8 @@ void TSetting::Build() {
   // "エフェクトオプション"
   auto* effects = new QWidget;
   auto* noise = new QGroupBox(QString::fromUtf8("ノイズ"), effects);
-  w.ComboBox3 = NewList("ComboBox3", ComboBox3Items(), noise);
-  w.ComboBox4 = NewList("ComboBox4", ComboBox4Items(), noise);
+  w.ComboBox3 = NewList("iNoiseT", noise);
+  w.ComboBox4 = NewList("iNoiseC", noise);
   auto* noiseRows = new QGridLayout(noise);
   noiseRows->setContentsMargins(6, 2, 6, 4);
   noiseRows->addWidget(NewLabel("タイプ", noise), 0, 0);
@@ -238,14 +249,14 @@ void TSetting::Build() {
   noiseRows->addWidget(NewLabel("カラー", noise), 1, 0);
   noiseRows->addWidget(w.ComboBox4, 1, 1);
   auto* text = new QGroupBox(QString::fromUtf8("テキスト"), effects);
-  w.CSpinEdit3 = NewSpin("CSpinEdit3", CSpinEdit3Range, text);
-  w.CheckBox9 = NewCheck("CheckBox9", "ボールド", text);
-  w.CheckBox10 = NewCheck("CheckBox10", "イタリック", text);
-  w.CheckBox11 = NewCheck("CheckBox11", "アンダーライン", text);
-  w.CSpinEdit2 = NewSpin("CSpinEdit2", CSpinEdit2Range, text);
-  w.CheckBox8 = NewCheck("CheckBox8", "指定する", text);
+  w.CSpinEdit3 = NewSpin("iTextTiming", text);
+  w.CheckBox9 = NewCheck("bFontBL", "ボールド", text);
+  w.CheckBox10 = NewCheck("bFontIT", "イタリック", text);
+  w.CheckBox11 = NewCheck("bFontUL", "アンダーライン", text);
+  w.CSpinEdit2 = NewSpin("iFSizePer", text);
+  w.CheckBox8 = NewCheck("bFontSP", "指定する", text);
   w.FNComboBox1 = new QFontComboBox(text);
-  w.FNComboBox1->setObjectName("FNComboBox1");
+  w.FNComboBox1->setObjectName(KeyNamed("sFontNM").control.name);
   // Editable, so a face this machine lacks (or none at all) is kept as written.
   w.FNComboBox1->setEditable(true);
   w.FNComboBox1->setMaximumWidth(180);
@@ -260,13 +271,13 @@ void TSetting::Build() {
   textRows->addLayout(Row({w.CheckBox8}));
   textRows->addWidget(w.FNComboBox1);
   auto* textBack = new QGroupBox(QString::fromUtf8("テキスト背景"), effects);
-  w.ComboBox5 = NewList("ComboBox5", ComboBox5Items(), textBack);
+  w.ComboBox5 = NewList("TextBack", textBack);
   auto* textBackRow = new QHBoxLayout(textBack);
   textBackRow->setContentsMargins(6, 2, 6, 4);
   textBackRow->addWidget(NewLabel("タイプ", textBack));
   textBackRow->addWidget(w.ComboBox5, 1);
   auto* back = new QGroupBox(QString::fromUtf8("背景"), effects);
-  w.ComboBox6 = NewList("ComboBox6", ComboBox6Items(), back);
+  w.ComboBox6 = NewList("iBackT", back);
   auto* backRow = new QHBoxLayout(back);
   backRow->setContentsMargins(6, 2, 6, 4);
   backRow->addWidget(NewLabel("タイプ", back));
@@ -285,10 +296,10 @@ void TSetting::Build() {
   // "難しい設定"
   auto* advanced = new QWidget;
   auto* timeGroup = new QGroupBox(QString::fromUtf8("タイムタグ"), advanced);
-  w.CBTime = NewCheck("CBTime", "擬似追っかけする。", timeGroup);
+  w.CBTime = NewCheck("bTimeForce", "擬似追っかけする。", timeGroup);
   (new QVBoxLayout(timeGroup))->addWidget(w.CBTime);
   auto* karaokeGroup = new QGroupBox(QString::fromUtf8("カラオケタグ＆「伺か」タグ"), advanced);
-  w.CBNoKara = NewCheck("CBNoKara", "追っかけしない。", karaokeGroup);
+  w.CBNoKara = NewCheck("bNoKaraoke", "追っかけしない。", karaokeGroup);
   (new QVBoxLayout(karaokeGroup))->addWidget(w.CBNoKara);
   auto* advancedRows = new QVBoxLayout(advanced);
   advancedRows->addWidget(timeGroup);
@@ -299,9 +310,9 @@ void TSetting::Build() {
   // "パスワード"
   auto* passwordPage = new QWidget;
   auto* passwordGroup = new QGroupBox(QString::fromUtf8("独自方式パスワード"), passwordPage);
-  w.CheckBox12 = NewCheck("CheckBox12", "使用する", passwordGroup);
+  w.CheckBox12 = NewCheck("UsePass", "使用する", passwordGroup);
   w.Edit4 = new PasswordEdit(passwordGroup);
-  w.Edit4->setObjectName("Edit4");
+  w.Edit4->setObjectName(KeyNamed("Password").control.name);
   QFont passwordFace(QStringLiteral("Arial"));
   passwordFace.setBold(true);
   passwordFace.setPixelSize(15);
@@ -411,86 +422,69 @@ void TSetting::Build() {
 void TSetting::ModelToWidgets() {
   Widgets& w = *w_;
   const SettingControls& c = model_.controls;
-  w.CheckBox7->setChecked(c.CheckBox7);
-  w.CSpinEdit1->setValue(c.CSpinEdit1);
-  w.CheckBox6->setChecked(c.CheckBox6);
-  w.CheckBox5->setChecked(c.CheckBox5);
-  w.CheckKey->setChecked(c.CheckKey);
-  w.MouseMove->setChecked(c.MouseMove);
-  w.MouseClick->setChecked(c.MouseClick);
-  w.CheckBox1->setChecked(c.CheckBox1);
-  w.CBoxRepeat->setChecked(c.CBoxRepeat);
-  w.CheckBox3->setChecked(c.CheckBox3);
-  w.loadedBGM = c.Edit1;
-  w.Edit1->setText(Shown(c.Edit1));
-  w.CheckBox2->setChecked(c.CheckBox2);
-  w.ComboBox2->setCurrentIndex(c.ComboBox2);
-  w.loadedMessage = c.Edit2;
-  w.Edit2->setText(Shown(c.Edit2));
-  w.CheckBox4->setChecked(c.CheckBox4);
-  w.CheckBox13->setChecked(c.CheckBox13);
-  w.ComboBox1->setCurrentIndex(c.ComboBox1);
-  w.loadedImages = c.Edit3;
-  w.Edit3->setText(Shown(c.Edit3));
-  w.ComboBox7->setCurrentIndex(c.ComboBox7);
-  w.CheckBox14->setChecked(c.CheckBox14);
-  w.ComboBox3->setCurrentIndex(c.ComboBox3);
-  w.ComboBox4->setCurrentIndex(c.ComboBox4);
-  w.CSpinEdit3->setValue(c.CSpinEdit3);
-  w.CheckBox9->setChecked(c.CheckBox9);
-  w.CheckBox10->setChecked(c.CheckBox10);
-  w.CheckBox11->setChecked(c.CheckBox11);
-  w.CSpinEdit2->setValue(c.CSpinEdit2);
-  w.CheckBox8->setChecked(c.CheckBox8);
-  w.loadedFont = c.FNComboBox1;
-  w.FNComboBox1->setEditText(Shown(c.FNComboBox1));
-  w.ComboBox5->setCurrentIndex(c.ComboBox5);
-  w.ComboBox6->setCurrentIndex(c.ComboBox6);
-  w.CBTime->setChecked(c.CBTime);
-  w.CBNoKara->setChecked(c.CBNoKara);
-  w.CheckBox12->setChecked(c.CheckBox12);
-  w.Edit4->setText(QString::fromStdString(c.Edit4));
-  w.passwordBefore = w.Edit4->text();
+  for (const SettingKey& k : SettingsTable()) {
+    const DialogControl& d = k.control;
+    switch (d.kind) {
+      case ControlKind::None:
+        break;
+      case ControlKind::Check:
+        if (auto* box = Bound<QCheckBox>(*this, d)) box->setChecked(c.*d.check);
+        break;
+      case ControlKind::Spin:
+        if (auto* spin = Bound<QSpinBox>(*this, d)) spin->setValue(c.*d.number);
+        break;
+      case ControlKind::List:
+        if (auto* list = Bound<QComboBox>(*this, d)) list->setCurrentIndex(c.*d.number);
+        break;
+      case ControlKind::Text:
+        w.loadedText[&k] = c.*d.text;
+        if (auto* faces = Bound<QFontComboBox>(*this, d))
+          faces->setEditText(Shown(c.*d.text));
+        else if (auto* edit = Bound<QLineEdit>(*this, d))
+          edit->setText(Shown(c.*d.text));
+        break;
+      case ControlKind::Password:
+        if (auto* edit = Bound<QLineEdit>(*this, d)) {
+          edit->setText(QString::fromStdString(c.*d.text));
+          w.passwordBefore = edit->text();
+        }
+        break;
+    }
+  }
 }
 
 void TSetting::WidgetsToModel() {
   const Widgets& w = *w_;
   SettingControls& c = model_.controls;
-  c.CheckBox7 = w.CheckBox7->isChecked();
-  c.CSpinEdit1 = SpinNumber(w.CSpinEdit1, CSpinEdit1Range);
-  c.CheckBox6 = w.CheckBox6->isChecked();
-  c.CheckBox5 = w.CheckBox5->isChecked();
-  c.CheckKey = w.CheckKey->isChecked();
-  c.MouseMove = w.MouseMove->isChecked();
-  c.MouseClick = w.MouseClick->isChecked();
-  c.CheckBox1 = w.CheckBox1->isChecked();
-  c.CBoxRepeat = w.CBoxRepeat->isChecked();
-  c.CheckBox3 = w.CheckBox3->isChecked();
-  c.Edit1 = Stored(w.Edit1->text(), w.loadedBGM);
-  c.CheckBox2 = w.CheckBox2->isChecked();
-  c.ComboBox2 = w.ComboBox2->currentIndex();
-  c.Edit2 = Stored(w.Edit2->text(), w.loadedMessage);
-  c.CheckBox4 = w.CheckBox4->isChecked();
-  c.CheckBox13 = w.CheckBox13->isChecked();
-  c.ComboBox1 = w.ComboBox1->currentIndex();
-  c.Edit3 = Stored(w.Edit3->text(), w.loadedImages);
-  c.ComboBox7 = w.ComboBox7->currentIndex();
-  c.CheckBox14 = w.CheckBox14->isChecked();
-  c.ComboBox3 = w.ComboBox3->currentIndex();
-  c.ComboBox4 = w.ComboBox4->currentIndex();
-  c.CSpinEdit3 = SpinNumber(w.CSpinEdit3, CSpinEdit3Range);
-  c.CheckBox9 = w.CheckBox9->isChecked();
-  c.CheckBox10 = w.CheckBox10->isChecked();
-  c.CheckBox11 = w.CheckBox11->isChecked();
-  c.CSpinEdit2 = SpinNumber(w.CSpinEdit2, CSpinEdit2Range);
-  c.CheckBox8 = w.CheckBox8->isChecked();
-  c.FNComboBox1 = Stored(w.FNComboBox1->currentText(), w.loadedFont);
-  c.ComboBox5 = w.ComboBox5->currentIndex();
-  c.ComboBox6 = w.ComboBox6->currentIndex();
-  c.CBTime = w.CBTime->isChecked();
-  c.CBNoKara = w.CBNoKara->isChecked();
-  c.CheckBox12 = w.CheckBox12->isChecked();
-  c.Edit4 = w.Edit4->text().toStdString();
+  for (const SettingKey& k : SettingsTable()) {
+    const DialogControl& d = k.control;
+    switch (d.kind) {
+      case ControlKind::None:
+        break;
+      case ControlKind::Check:
+        if (auto* box = Bound<QCheckBox>(*this, d)) c.*d.check = box->isChecked();
+        break;
+      case ControlKind::Spin:
+        if (auto* spin = Bound<QSpinBox>(*this, d))
+          c.*d.number = SpinEditValue(spin->cleanText().toStdString(), k.range);
+        break;
+      case ControlKind::List:
+        if (auto* list = Bound<QComboBox>(*this, d)) c.*d.number = list->currentIndex();
+        break;
+      case ControlKind::Text: {
+        const auto loaded = w.loadedText.find(&k);
+        const std::string& original = loaded != w.loadedText.end() ? loaded->second : c.*d.text;
+        if (auto* faces = Bound<QFontComboBox>(*this, d))
+          c.*d.text = Stored(faces->currentText(), original);
+        else if (auto* edit = Bound<QLineEdit>(*this, d))
+          c.*d.text = Stored(edit->text(), original);
+        break;
+      }
+      case ControlKind::Password:
+        if (auto* edit = Bound<QLineEdit>(*this, d)) c.*d.text = edit->text().toStdString();
+        break;
+    }
+  }
 }
 
 void TSetting::FormCreate() {

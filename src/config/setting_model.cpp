@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "config/settings_file.h"
 #include "platform/files.h"
@@ -11,21 +13,6 @@ namespace quib {
 
 namespace {
 
-constexpr const char* GazStyleItems[] = {"センター",         "クロス",   "縦スクロール",
-                                         "センター（拡散）", "スライド", "センター（透過）"};
-constexpr const char* WipeItems[] = {"アップ", "サイド"};
-constexpr const char* NoiseTypeItems[] = {"なし", "シネマ", "デジタル", "擬似インターレス"};
-constexpr const char* NoiseColourItems[] = {"カラー", "ブラック", "ホワイト"};
-constexpr const char* TextBackItems[] = {"なし", "網掛け", "塗りつぶし"};
-constexpr const char* BackItems[] = {"なし", "（ランダム）", "宇宙飛行", "レーザー", "波紋"};
-constexpr const char* OpacityItems[] = {" 0%（軽い）", "10%", "20%", "30%", "40%",
-                                        "50%",         "60%", "70%", "80%", "90%"};
-
-// A value outside the items selects nothing, as a list given a bad index does.
-int ItemIndex(int value, std::span<const char* const> items) {
-  return value >= 0 && value < static_cast<int>(items.size()) ? value : -1;
-}
-
 std::string TrimSpaces(const std::string& text) {
   size_t begin = 0, end = text.size();
   while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
@@ -33,35 +20,82 @@ std::string TrimSpaces(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+void ShowInControl(const SettingKey& k, const Settings& s, SettingControls& c) {
+  const DialogControl& to = k.control;
+  switch (to.kind) {
+    case ControlKind::None:
+      break;
+    case ControlKind::Check:
+      c.*to.check = k.type == SettingType::Bool ? s.*k.boolField : s.*k.intField != 0;
+      break;
+    case ControlKind::Spin:
+      c.*to.number = ClampToSpin(s.*k.intField, k.range);
+      break;
+    case ControlKind::List:
+      c.*to.number = ItemIndex(k.items, s.*k.intField);
+      break;
+    case ControlKind::Text:
+    case ControlKind::Password:
+      c.*to.text = s.*k.textField;
+      break;
+  }
+}
+
+void TakeFromControl(const SettingKey& k, const SettingControls& c, Settings& s) {
+  const DialogControl& from = k.control;
+  switch (from.kind) {
+    case ControlKind::None:
+      break;
+    case ControlKind::Check:
+      if (k.type == SettingType::Bool)
+        s.*k.boolField = c.*from.check;
+      else
+        s.*k.intField = c.*from.check ? 1 : 0;
+      break;
+    case ControlKind::Spin:
+      s.*k.intField = c.*from.number;
+      break;
+    case ControlKind::List:
+      s.*k.intField = ItemValue(k.items, c.*from.number);
+      break;
+    case ControlKind::Text:
+      s.*k.textField = c.*from.text;
+      break;
+    case ControlKind::Password:
+      s.*k.textField = TrimSpaces(c.*from.text);
+      break;
+  }
+}
+
 }  // namespace
 
-std::span<const char* const> ComboBox1Items() {
-  return GazStyleItems;
-}
-std::span<const char* const> ComboBox2Items() {
-  return WipeItems;
-}
-std::span<const char* const> ComboBox3Items() {
-  return NoiseTypeItems;
-}
-std::span<const char* const> ComboBox4Items() {
-  return NoiseColourItems;
-}
-std::span<const char* const> ComboBox5Items() {
-  return TextBackItems;
-}
-std::span<const char* const> ComboBox6Items() {
-  return BackItems;
-}
-std::span<const char* const> ComboBox7Items() {
-  return OpacityItems;
+const ValueRange CSpinEdit1Range = SettingRange(&Settings::Volume);
+const ValueRange CSpinEdit2Range = SettingRange(&Settings::iFSizePer);
+const ValueRange CSpinEdit3Range = SettingRange(&Settings::iTextTiming);
+
+int ItemIndex(const ItemList& items, int value) {
+  const int64_t count = static_cast<int64_t>(items.texts.size());
+  const int64_t step = std::abs(int64_t{items.step});
+  const int64_t lowest =
+      std::min<int64_t>(items.firstValue, items.firstValue + int64_t{items.step} * (count - 1));
+  const int64_t offset = int64_t{value} - lowest;
+  if (step == 0 || offset < 0 || offset / step >= count) return -1;
+  const int64_t fromLowest = offset / step;
+  return static_cast<int>(items.step < 0 ? count - 1 - fromLowest : fromLowest);
 }
 
-int ClampToSpin(int value, const SpinRange& range) {
+int ItemValue(const ItemList& items, int index) {
+  // A caller may hold any index; the value saturates rather than wraps.
+  const int64_t value = items.firstValue + int64_t{items.step} * index;
+  return static_cast<int>(
+      std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int ClampToSpin(int value, const ValueRange& range) {
   return std::clamp(value, range.minValue, range.maxValue);
 }
 
-int SpinEditValue(const std::string& text, const SpinRange& range) {
+int SpinEditValue(const std::string& text, const ValueRange& range) {
   const std::string trimmed = TrimSpaces(text);
   if (trimmed.empty()) return range.minValue;
   errno = 0;
@@ -92,84 +126,14 @@ SettingModel::SettingModel(std::string settingsPath) : settingsPath_(std::move(s
 
 void SettingModel::FormCreate() {
   const Settings s = ReadDialogSettings(settingsPath_);
-  SettingControls& c = controls;
-  c.CheckBox7 = s.SetVolume;
-  c.CSpinEdit1 = ClampToSpin(s.Volume, CSpinEdit1Range);
-  c.CheckBox6 = s.Debug;
-  c.CheckBox5 = s.TimeTag;
-  c.CheckKey = s.StopOnKey;
-  c.MouseMove = s.StopOnMouseMove;
-  c.MouseClick = s.StopOnMouseClick;
-  c.CheckBox1 = s.UseBGM;
-  c.CBoxRepeat = s.bFRepeat;
-  c.CheckBox3 = s.UseAutoPitch;
-  c.Edit1 = s.BGM;
-  c.CheckBox2 = s.UseMessage;
-  c.ComboBox2 = ItemIndex(s.WipeStyle, ComboBox2Items());
-  c.Edit2 = s.MESSAGE;
-  c.CheckBox4 = s.UseGaz;
-  c.CheckBox13 = s.MonoChro;
-  c.ComboBox1 = ItemIndex(s.GazStyle, ComboBox1Items());
-  c.Edit3 = s.Images;
-  c.ComboBox7 = ItemIndex(10 - s.bTransA / 10, ComboBox7Items());
-  c.CheckBox14 = s.bTransB != 0;
-  c.ComboBox3 = ItemIndex(s.iNoiseT, ComboBox3Items());
-  c.ComboBox4 = ItemIndex(s.iNoiseC, ComboBox4Items());
-  c.CSpinEdit3 = ClampToSpin(s.iTextTiming, CSpinEdit3Range);
-  c.CheckBox9 = s.bFontBL;
-  c.CheckBox10 = s.bFontIT;
-  c.CheckBox11 = s.bFontUL;
-  c.CSpinEdit2 = ClampToSpin(s.iFSizePer, CSpinEdit2Range);
-  c.CheckBox8 = s.bFontSP;
-  c.FNComboBox1 = s.sFontNM;
-  c.ComboBox5 = ItemIndex(s.TextBack, ComboBox5Items());
-  c.ComboBox6 = ItemIndex(s.iBackT, ComboBox6Items());
-  c.CBTime = s.bTimeForce;
-  c.CBNoKara = s.bNoKaraoke;
-  c.CheckBox12 = s.UsePass;
-  c.Edit4 = s.Password;
-  OpenDialog1InitialDir = FolderPart(c.Edit1);
-  OpenDialog2InitialDir = FolderPart(c.Edit2);
+  for (const SettingKey& k : SettingsTable()) ShowInControl(k, s, controls);
+  OpenDialog1InitialDir = FolderPart(controls.Edit1);
+  OpenDialog2InitialDir = FolderPart(controls.Edit2);
 }
 
 Settings SettingModel::ToSettings() const {
-  const SettingControls& c = controls;
   Settings s = SaverDefaults();
-  s.SetVolume = c.CheckBox7;
-  s.Volume = c.CSpinEdit1;
-  s.Debug = c.CheckBox6;
-  s.TimeTag = c.CheckBox5;
-  s.StopOnKey = c.CheckKey;
-  s.StopOnMouseMove = c.MouseMove;
-  s.StopOnMouseClick = c.MouseClick;
-  s.UseBGM = c.CheckBox1;
-  s.bFRepeat = c.CBoxRepeat;
-  s.UseAutoPitch = c.CheckBox3;
-  s.BGM = c.Edit1;
-  s.UseMessage = c.CheckBox2;
-  s.WipeStyle = c.ComboBox2;
-  s.MESSAGE = c.Edit2;
-  s.UseGaz = c.CheckBox4;
-  s.MonoChro = c.CheckBox13;
-  s.GazStyle = c.ComboBox1;
-  s.Images = c.Edit3;
-  s.bTransA = 100 - 10 * c.ComboBox7;
-  s.bTransB = c.CheckBox14 ? 1 : 0;
-  s.iNoiseT = c.ComboBox3;
-  s.iNoiseC = c.ComboBox4;
-  s.iTextTiming = c.CSpinEdit3;
-  s.bFontBL = c.CheckBox9;
-  s.bFontIT = c.CheckBox10;
-  s.bFontUL = c.CheckBox11;
-  s.iFSizePer = c.CSpinEdit2;
-  s.bFontSP = c.CheckBox8;
-  s.sFontNM = c.FNComboBox1;
-  s.TextBack = c.ComboBox5;
-  s.iBackT = c.ComboBox6;
-  s.bTimeForce = c.CBTime;
-  s.bNoKaraoke = c.CBNoKara;
-  s.UsePass = c.CheckBox12;
-  s.Password = TrimSpaces(c.Edit4);
+  for (const SettingKey& k : SettingsTable()) TakeFromControl(k, controls, s);
   return s;
 }
 

@@ -4,82 +4,29 @@
 // choices and the password filter. The Qt dialog binds its widgets to this;
 // the running saver uses it alone, hidden, for its song switches.
 #include <functional>
-#include <span>
 #include <string>
 
+#include "config/setting_controls.h"
 #include "config/settings.h"
+#include "config/settings_file.h"
 #include "shell/saver_context.h"
 
 namespace quib {
 
-// The values of the controls, named after the controls; the key each one
-// edits is beside it. Drop-down lists hold the item index, -1 for none.
-struct SettingControls {
-  // frame "設定"
-  bool CheckBox7 = false;  // SetVolume
-  int CSpinEdit1 = 1;      // Volume
-  bool CheckBox6 = false;  // Debug
-  bool CheckBox5 = false;  // TimeTag
-  // frame "停止条件"
-  bool CheckKey = false;    // StopOnKey
-  bool MouseMove = false;   // StopOnMouseMove
-  bool MouseClick = false;  // StopOnMouseClick
-  // page "動作オプション"
-  bool CheckBox1 = false;   // UseBGM
-  bool CBoxRepeat = false;  // bFRepeat
-  bool CheckBox3 = false;   // UseAutoPitch (kept hidden, written back)
-  std::string Edit1;        // BGM
-  bool CheckBox2 = false;   // UseMessage
-  int ComboBox2 = -1;       // WipeStyle
-  std::string Edit2;        // MESSAGE
-  bool CheckBox4 = false;   // UseGaz
-  bool CheckBox13 = false;  // MonoChro
-  int ComboBox1 = -1;       // GazStyle
-  std::string Edit3;        // Images
-  int ComboBox7 = -1;       // bTransA = 100 - 10 * index
-  bool CheckBox14 = false;  // bTransB
-  // page "エフェクトオプション"
-  int ComboBox3 = -1;       // iNoiseT
-  int ComboBox4 = -1;       // iNoiseC
-  int CSpinEdit3 = -2000;   // iTextTiming
-  bool CheckBox9 = false;   // bFontBL
-  bool CheckBox10 = false;  // bFontIT
-  bool CheckBox11 = false;  // bFontUL
-  int CSpinEdit2 = 50;      // iFSizePer
-  bool CheckBox8 = false;   // bFontSP
-  std::string FNComboBox1;  // sFontNM
-  int ComboBox5 = -1;       // TextBack
-  int ComboBox6 = -1;       // iBackT
-  // page "難しい設定"
-  bool CBTime = false;    // bTimeForce
-  bool CBNoKara = false;  // bNoKaraoke
-  // page "パスワード"
-  bool CheckBox12 = false;  // UsePass
-  std::string Edit4;        // Password
-};
-
-struct SpinRange {
-  int minValue;
-  int maxValue;
-  int step;
-};
-inline constexpr SpinRange CSpinEdit1Range{1, 100, 1};         // Volume
-inline constexpr SpinRange CSpinEdit2Range{50, 200, 10};       // iFSizePer
-inline constexpr SpinRange CSpinEdit3Range{-2000, 2000, 100};  // iTextTiming
+// The spin edits' bounds and steps, from the settings table.
+extern const ValueRange CSpinEdit1Range;  // Volume
+extern const ValueRange CSpinEdit2Range;  // iFSizePer
+extern const ValueRange CSpinEdit3Range;  // iTextTiming
 
 // A spin edit's number from its text: clamped into the range; text that is
 // not a number (an emptied edit) gives the minimum.
-int SpinEditValue(const std::string& text, const SpinRange& range);
-int ClampToSpin(int value, const SpinRange& range);
+int SpinEditValue(const std::string& text, const ValueRange& range);
+int ClampToSpin(int value, const ValueRange& range);
 
-// The drop-down items, UTF-8, in item-index order.
-std::span<const char* const> ComboBox1Items();  // GazStyle
-std::span<const char* const> ComboBox2Items();  // WipeStyle
-std::span<const char* const> ComboBox3Items();  // iNoiseT
-std::span<const char* const> ComboBox4Items();  // iNoiseC
-std::span<const char* const> ComboBox5Items();  // TextBack
-std::span<const char* const> ComboBox6Items();  // iBackT
-std::span<const char* const> ComboBox7Items();  // bTransA
+// A list's item for a value, rounded down to the items' step; -1 (nothing
+// selected, as a list given a bad index shows) when no item has that value.
+int ItemIndex(const ItemList& items, int value);
+int ItemValue(const ItemList& items, int index);
 
 inline constexpr int PasswordMaxLength = 20;
 

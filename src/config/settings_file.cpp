@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -13,96 +14,165 @@ namespace quib {
 
 namespace {
 
-constexpr SettingKey Bool(const char* section, const char* key, bool Settings::*field, bool saver,
-                          bool dialog) {
-  return {.section = section,
-          .key = key,
-          .type = SettingType::Bool,
-          .boolField = field,
-          .intField = nullptr,
-          .textField = nullptr,
-          .saverDefault = saver ? 1 : 0,
-          .dialogDefault = dialog ? 1 : 0,
-          .saverText = nullptr,
-          .dialogText = nullptr,
-          .dialogKey = true,
-          .minValue = 0,
-          .maxValue = 1};
+using C = SettingControls;
+
+constexpr DialogControl NoControl{nullptr, ControlKind::None, nullptr, nullptr, nullptr};
+constexpr DialogControl Check(const char* name, bool C::*field) {
+  return {name, ControlKind::Check, field, nullptr, nullptr};
 }
-constexpr SettingKey Int(const char* section, const char* key, int Settings::*field, int saver,
-                         int dialog, int minValue, int maxValue, bool dialogKey = true) {
-  return {.section = section,
-          .key = key,
-          .type = SettingType::Int,
-          .boolField = nullptr,
-          .intField = field,
-          .textField = nullptr,
-          .saverDefault = saver,
-          .dialogDefault = dialog,
-          .saverText = nullptr,
-          .dialogText = nullptr,
-          .dialogKey = dialogKey,
-          .minValue = minValue,
-          .maxValue = maxValue};
+constexpr DialogControl Spin(const char* name, int C::*field) {
+  return {name, ControlKind::Spin, nullptr, field, nullptr};
 }
-constexpr SettingKey Text(const char* section, const char* key, std::string Settings::*field,
-                          const char* saver, const char* dialog) {
-  return {.section = section,
-          .key = key,
-          .type = SettingType::String,
-          .boolField = nullptr,
-          .intField = nullptr,
-          .textField = field,
-          .saverDefault = 0,
-          .dialogDefault = 0,
-          .saverText = saver,
-          .dialogText = dialog,
-          .dialogKey = true,
-          .minValue = 0,
-          .maxValue = 0};
+constexpr DialogControl List(const char* name, int C::*field) {
+  return {name, ControlKind::List, nullptr, field, nullptr};
+}
+constexpr DialogControl Edit(const char* name, std::string C::*field,
+                             ControlKind kind = ControlKind::Text) {
+  return {name, kind, nullptr, nullptr, field};
 }
 
-constexpr int AnyInt = 0x7fffffff;
+constexpr ItemList NoItems{{}, 0, 0};
+
+constexpr SettingKey Key(const char* section, const char* key, SettingType type,
+                         DialogControl control) {
+  return {.section = section,
+          .key = key,
+          .type = type,
+          .boolField = nullptr,
+          .intField = nullptr,
+          .textField = nullptr,
+          .saverDefault = 0,
+          .dialogDefault = 0,
+          .saverText = nullptr,
+          .dialogText = nullptr,
+          .dialogKey = control.kind != ControlKind::None,
+          .range = {0, 0, 1},
+          .items = NoItems,
+          .control = control};
+}
+constexpr SettingKey Bool(const char* section, const char* key, bool Settings::*field, bool saver,
+                          bool dialog, DialogControl control) {
+  SettingKey k = Key(section, key, SettingType::Bool, control);
+  k.boolField = field;
+  k.saverDefault = saver ? 1 : 0;
+  k.dialogDefault = dialog ? 1 : 0;
+  k.range = {0, 1, 1};
+  return k;
+}
+constexpr SettingKey Int(const char* section, const char* key, int Settings::*field, int saver,
+                         int dialog, ValueRange range, DialogControl control) {
+  SettingKey k = Key(section, key, SettingType::Int, control);
+  k.intField = field;
+  k.saverDefault = saver;
+  k.dialogDefault = dialog;
+  k.range = range;
+  return k;
+}
+// An int chosen from a list; its range is the items' values, and
+// valuesPastTheList more that only the look keys reach.
+constexpr SettingKey Choice(const char* section, const char* key, int Settings::*field, int saver,
+                            int dialog, ItemList items, DialogControl control,
+                            int valuesPastTheList = 0) {
+  const int last = items.firstValue + items.step * (static_cast<int>(items.texts.size()) - 1);
+  const int step = items.step < 0 ? -items.step : items.step;
+  SettingKey k = Int(section, key, field, saver, dialog,
+                     {std::min(items.firstValue, last),
+                      std::max(items.firstValue, last) + step * valuesPastTheList, step},
+                     control);
+  k.items = items;
+  return k;
+}
+constexpr SettingKey Text(const char* section, const char* key, std::string Settings::*field,
+                          const char* saver, const char* dialog, DialogControl control) {
+  SettingKey k = Key(section, key, SettingType::String, control);
+  k.textField = field;
+  k.saverText = saver;
+  k.dialogText = dialog;
+  return k;
+}
+// Set by hand in the file only: any int is taken.
+constexpr SettingKey HandSet(const char* section, const char* key, int Settings::*field,
+                             int saver) {
+  constexpr int AnyInt = 0x7fffffff;
+  return Int(section, key, field, saver, saver, {-AnyInt, AnyInt, 1}, NoControl);
+}
+
+constexpr const char* GazStyleItems[] = {"センター",         "クロス",   "縦スクロール",
+                                         "センター（拡散）", "スライド", "センター（透過）"};
+constexpr const char* WipeItems[] = {"アップ", "サイド"};
+constexpr const char* NoiseTypeItems[] = {"なし", "シネマ", "デジタル", "擬似インターレス"};
+constexpr const char* NoiseColourItems[] = {"カラー", "ブラック", "ホワイト"};
+constexpr const char* TextBackItems[] = {"なし", "網掛け", "塗りつぶし"};
+constexpr const char* BackItems[] = {"なし", "（ランダム）", "宇宙飛行", "レーザー", "波紋"};
+constexpr const char* OpacityItems[] = {" 0%（軽い）", "10%", "20%", "30%", "40%",
+                                        "50%",         "60%", "70%", "80%", "90%"};
 
 // The writer's order. Where the dialog's default is not mentioned it is the saver's.
 constexpr std::array<SettingKey, 37> Table = {{
-    Int("Setting", "Speed", &Settings::Speed, 0, 0, -AnyInt, AnyInt, false),
-    Int("Setting", "Object", &Settings::Object, 200, 200, -AnyInt, AnyInt, false),
-    Bool("Setting", "StopOnKey", &Settings::StopOnKey, true, true),
-    Bool("Setting", "StopOnMouseMove", &Settings::StopOnMouseMove, true, true),
-    Bool("Setting", "StopOnMouseClick", &Settings::StopOnMouseClick, true, true),
-    Bool("Option", "UseBGM", &Settings::UseBGM, false, false),
-    Text("Option", "BGM", &Settings::BGM, "", ""),
-    Bool("Option", "UseMessage", &Settings::UseMessage, false, true),
-    Text("Option", "MESSAGE", &Settings::MESSAGE, "", ""),
-    Bool("Option", "UseAutoPitch", &Settings::UseAutoPitch, true, true),
-    Bool("Option", "UseGaz", &Settings::UseGaz, false, false),
-    Text("Option", "Images", &Settings::Images, "", ""),
-    Bool("Option", "Debug", &Settings::Debug, false, false),
-    Bool("Option", "TimeTag", &Settings::TimeTag, false, false),
-    Int("Option", "WipeStyle", &Settings::WipeStyle, 1, 0, 0, 1),
-    Int("Option", "GazStyle", &Settings::GazStyle, 0, 0, 0, 5),
-    Bool("Option", "SetVolume", &Settings::SetVolume, false, false),
-    Int("Option", "Volume", &Settings::Volume, 20, 20, 1, 100),
-    Int("Option", "TextBack", &Settings::TextBack, 0, 0, 0, 2),
-    Bool("Option", "MonoChro", &Settings::MonoChro, false, false),
-    Int("Effect", "iNoiseT", &Settings::iNoiseT, 0, 0, 0, 3),
-    Int("Effect", "iNoiseC", &Settings::iNoiseC, 0, 0, 0, 2),
-    Bool("Effect", "bFontSP", &Settings::bFontSP, false, false),
-    Text("Effect", "sFontNM", &Settings::sFontNM, "", ""),
-    Bool("Effect", "bFontBL", &Settings::bFontBL, true, true),
-    Bool("Effect", "bFontIT", &Settings::bFontIT, false, false),
-    Bool("Effect", "bFontUL", &Settings::bFontUL, false, false),
-    Int("Effect", "iFSizePer", &Settings::iFSizePer, 100, 100, 50, 200),
-    Int("Effect", "iTextTiming", &Settings::iTextTiming, 0, 0, -2000, 2000),
-    Int("Effect", "iBackT", &Settings::iBackT, 1, 1, 0, 4),
-    Int("Transp", "bTransB", &Settings::bTransB, 0, 0, 0, 1),
-    Int("Transp", "bTransA", &Settings::bTransA, 100, 100, 10, 100),
-    Bool("Karaoke", "bTimeForce", &Settings::bTimeForce, true, true),
-    Bool("Karaoke", "bNoKaraoke", &Settings::bNoKaraoke, false, false),
-    Bool("Option", "UsePass", &Settings::UsePass, false, false),
-    Bool("Option", "bFRepeat", &Settings::bFRepeat, true, false),
-    Text("Option", "Password", &Settings::Password, "", "M.LYMO"),
+    HandSet("Setting", "Speed", &Settings::Speed, 0),
+    HandSet("Setting", "Object", &Settings::Object, 200),
+    Bool("Setting", "StopOnKey", &Settings::StopOnKey, true, true, Check("CheckKey", &C::CheckKey)),
+    Bool("Setting", "StopOnMouseMove", &Settings::StopOnMouseMove, true, true,
+         Check("MouseMove", &C::MouseMove)),
+    Bool("Setting", "StopOnMouseClick", &Settings::StopOnMouseClick, true, true,
+         Check("MouseClick", &C::MouseClick)),
+    Bool("Option", "UseBGM", &Settings::UseBGM, false, false, Check("CheckBox1", &C::CheckBox1)),
+    Text("Option", "BGM", &Settings::BGM, "", "", Edit("Edit1", &C::Edit1)),
+    Bool("Option", "UseMessage", &Settings::UseMessage, false, true,
+         Check("CheckBox2", &C::CheckBox2)),
+    Text("Option", "MESSAGE", &Settings::MESSAGE, "", "", Edit("Edit2", &C::Edit2)),
+    Bool("Option", "UseAutoPitch", &Settings::UseAutoPitch, true, true,
+         Check("CheckBox3", &C::CheckBox3)),
+    Bool("Option", "UseGaz", &Settings::UseGaz, false, false, Check("CheckBox4", &C::CheckBox4)),
+    Text("Option", "Images", &Settings::Images, "", "", Edit("Edit3", &C::Edit3)),
+    Bool("Option", "Debug", &Settings::Debug, false, false, Check("CheckBox6", &C::CheckBox6)),
+    Bool("Option", "TimeTag", &Settings::TimeTag, false, false, Check("CheckBox5", &C::CheckBox5)),
+    Choice("Option", "WipeStyle", &Settings::WipeStyle, 1, 0, {WipeItems, 0, 1},
+           List("ComboBox2", &C::ComboBox2)),
+    Choice("Option", "GazStyle", &Settings::GazStyle, 0, 0, {GazStyleItems, 0, 1},
+           List("ComboBox1", &C::ComboBox1)),
+    Bool("Option", "SetVolume", &Settings::SetVolume, false, false,
+         Check("CheckBox7", &C::CheckBox7)),
+    Int("Option", "Volume", &Settings::Volume, 20, 20, {1, 100, 1},
+        Spin("CSpinEdit1", &C::CSpinEdit1)),
+    // The T key also steps to 3, a gradient strip along the foot of the
+    // screen, which the dialog never offered.
+    Choice("Option", "TextBack", &Settings::TextBack, 0, 0, {TextBackItems, 0, 1},
+           List("ComboBox5", &C::ComboBox5), 1),
+    Bool("Option", "MonoChro", &Settings::MonoChro, false, false,
+         Check("CheckBox13", &C::CheckBox13)),
+    Choice("Effect", "iNoiseT", &Settings::iNoiseT, 0, 0, {NoiseTypeItems, 0, 1},
+           List("ComboBox3", &C::ComboBox3)),
+    Choice("Effect", "iNoiseC", &Settings::iNoiseC, 0, 0, {NoiseColourItems, 0, 1},
+           List("ComboBox4", &C::ComboBox4)),
+    Bool("Effect", "bFontSP", &Settings::bFontSP, false, false, Check("CheckBox8", &C::CheckBox8)),
+    Text("Effect", "sFontNM", &Settings::sFontNM, "", "", Edit("FNComboBox1", &C::FNComboBox1)),
+    Bool("Effect", "bFontBL", &Settings::bFontBL, true, true, Check("CheckBox9", &C::CheckBox9)),
+    Bool("Effect", "bFontIT", &Settings::bFontIT, false, false,
+         Check("CheckBox10", &C::CheckBox10)),
+    Bool("Effect", "bFontUL", &Settings::bFontUL, false, false,
+         Check("CheckBox11", &C::CheckBox11)),
+    Int("Effect", "iFSizePer", &Settings::iFSizePer, 100, 100, {50, 200, 10},
+        Spin("CSpinEdit2", &C::CSpinEdit2)),
+    Int("Effect", "iTextTiming", &Settings::iTextTiming, 0, 0, {-2000, 2000, 100},
+        Spin("CSpinEdit3", &C::CSpinEdit3)),
+    Choice("Effect", "iBackT", &Settings::iBackT, 1, 1, {BackItems, 0, 1},
+           List("ComboBox6", &C::ComboBox6)),
+    Int("Transp", "bTransB", &Settings::bTransB, 0, 0, {0, 1, 1},
+        Check("CheckBox14", &C::CheckBox14)),
+    // The list names the opacity of the lyrics' backing; the file keeps its
+    // complement in percent.
+    Choice("Transp", "bTransA", &Settings::bTransA, 100, 100, {OpacityItems, 100, -10},
+           List("ComboBox7", &C::ComboBox7)),
+    Bool("Karaoke", "bTimeForce", &Settings::bTimeForce, true, true, Check("CBTime", &C::CBTime)),
+    Bool("Karaoke", "bNoKaraoke", &Settings::bNoKaraoke, false, false,
+         Check("CBNoKara", &C::CBNoKara)),
+    Bool("Option", "UsePass", &Settings::UsePass, false, false,
+         Check("CheckBox12", &C::CheckBox12)),
+    Bool("Option", "bFRepeat", &Settings::bFRepeat, true, false,
+         Check("CBoxRepeat", &C::CBoxRepeat)),
+    Text("Option", "Password", &Settings::Password, "", "M.LYMO",
+         Edit("Edit4", &C::Edit4, ControlKind::Password)),
 }};
 
 bool SameNoCase(std::string_view a, std::string_view b) {
@@ -158,6 +228,12 @@ const SettingKey* FindSettingKey(std::string_view key) {
   for (const SettingKey& k : Table)
     if (SameNoCase(k.key, key)) return &k;
   return nullptr;
+}
+
+ValueRange SettingRange(int Settings::*field) {
+  for (const SettingKey& k : Table)
+    if (field && k.intField == field) return k.range;
+  return {0, 0, 1};
 }
 
 Settings SaverDefaults() {

@@ -1,12 +1,14 @@
 #pragma once
 // "QUIBKARAOKE.ini": where it lives, every key with its section, type,
-// defaults and range in one table, and the readers and the writer built on
-// that table. The saver, the settings dialog, the song switch and the
-// per-song file all go through here so that no key is spelt twice.
+// defaults, range, list items and dialog control in one table, and the
+// readers and the writer built on that table. The saver, the settings
+// dialog, the look keys, the song switch and the per-song file all go
+// through here so that no key, range or list is written down twice.
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "config/setting_controls.h"
 #include "config/settings.h"
 
 namespace quib {
@@ -20,6 +22,43 @@ inline constexpr const char* SettingsFileName = "QUIBKARAOKE.ini";
 std::string SettingsFilePath();
 
 enum class SettingType { Bool, Int, String };
+
+// The values an int key may take in the dialog and on the look keys, and a
+// spin edit's step. The reader does not hold the file to it: a value put
+// into the file by hand is used as it stands.
+struct ValueRange {
+  int minValue;
+  int maxValue;
+  int step;
+};
+
+// A drop-down list: the texts in item order, UTF-8, and the value each item
+// stands for (firstValue, then one step further for each item).
+struct ItemList {
+  std::span<const char* const> texts;
+  int firstValue;
+  int step;
+};
+
+enum class ControlKind {
+  None,      // set by hand in the file only
+  Check,     // a bool, or an int that is 0 or 1
+  Spin,      // an int within range
+  List,      // an int chosen from items
+  Text,      // a path or a face name, kept byte for byte while untouched
+  Password,  // typed through the password filter, trimmed when saved
+};
+
+// The dialog control that edits a key: its object name, and its value in
+// SettingControls (the field that matches the kind: check for Check, number
+// for Spin and List, text for the rest).
+struct DialogControl {
+  const char* name;
+  ControlKind kind;
+  bool SettingControls::*check;
+  int SettingControls::*number;
+  std::string SettingControls::*text;
+};
 
 // One key of the file. Exactly one of the three field pointers is set, the
 // one that matches type. Bools and ints keep their defaults in the int
@@ -36,14 +75,17 @@ struct SettingKey {
   const char* saverText;
   const char* dialogText;
   bool dialogKey;  // read and written by the dialog (all but Speed and Object)
-  int minValue;    // the values the dialog offers (informational for free-form keys)
-  int maxValue;
+  ValueRange range;
+  ItemList items;  // empty but for lists
+  DialogControl control;
 };
 
 // All 37 keys. The order is the writer's order; the two keys only ever set by
 // hand come first and are never written.
 std::span<const SettingKey> SettingsTable();
 const SettingKey* FindSettingKey(std::string_view key);  // case-insensitive; null when unknown
+// The range of the int key kept in field; {0, 0, 1} for a field of no key.
+ValueRange SettingRange(int Settings::*field);
 
 Settings SaverDefaults();
 Settings DialogDefaults();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/per_song_settings.h"
+#include "config/settings_file.h"
 #include "input/password_input.h"
 #include "input/time_edit.h"
 #include "input/virtual_keys.h"
@@ -27,12 +28,16 @@ std::string OnOff(bool b) {
   return b ? "1" : "0";
 }
 
-// The look keys step values that the settings and per-song files may hold
-// out of range. In 64 bits the largest int steps on like any other value
-// instead of overflowing, and every other value keeps the remainder it
-// always had (negative ones included, which no effect draws).
-int NextInCycle(int value, int count) {
-  return static_cast<int>((int64_t{value} + 1) % count);
+// The look keys step through every value the settings table gives the key.
+// Values that the settings and per-song files may hold out of range step
+// on too: in 64 bits the largest int steps on like any other value instead
+// of overflowing, and every other value keeps the remainder it always had
+// (negative ones included, which no effect draws).
+int StepLook(Settings& s, int Settings::*field) {
+  const ValueRange range = SettingRange(field);
+  const int64_t count = int64_t{range.maxValue} - range.minValue + 1;
+  s.*field = static_cast<int>(range.minValue + (int64_t{s.*field} - range.minValue + 1) % count);
+  return s.*field;
 }
 
 }  // namespace
@@ -85,16 +90,13 @@ void KeyCommands::FormKeyDown(int key, bool ctrl) {
       message = "NextMessage : " + OnOff(ctx_.ShowNextLine);
       return;
     case VkT:
-      s.TextBack = NextInCycle(s.TextBack, 4);
-      message = "TextBack : " + std::to_string(s.TextBack);
+      message = "TextBack : " + std::to_string(StepLook(s, &Settings::TextBack));
       return;
     case VkZ:
-      s.iNoiseT = NextInCycle(s.iNoiseT, 4);
-      message = "NoiseType : " + std::to_string(s.iNoiseT);
+      message = "NoiseType : " + std::to_string(StepLook(s, &Settings::iNoiseT));
       return;
     case VkI:
-      s.GazStyle = NextInCycle(s.GazStyle, 6);
-      message = "ImageDspType : " + std::to_string(s.GazStyle);
+      message = "ImageDspType : " + std::to_string(StepLook(s, &Settings::GazStyle));
       return;
     case VkL:
       ShowPlayList();
@@ -121,8 +123,7 @@ void KeyCommands::FormKeyDown(int key, bool ctrl) {
         message = "QuibObject : " + OnOff(ctx_.ShowObject);
         return;
       case VkS:
-        s.iBackT = NextInCycle(s.iBackT, 5);
-        message = "SceneStyle : " + std::to_string(s.iBackT);
+        message = "SceneStyle : " + std::to_string(StepLook(s, &Settings::iBackT));
         return;
       case VkLeft:
         StepSong(-1);
