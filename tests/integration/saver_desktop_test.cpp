@@ -316,6 +316,9 @@ TEST(SaverDesktop, UnderAWindowManagerAltTabCannotTakeTheKeys) {
       },
       30s));
   (void)managed;
+  // The grab is the saver's within a few tries of its mapping; keys typed
+  // before that may still go to the manager, as with any screen saver.
+  ASSERT_TRUE(WaitFor([&] { return d.client.KeyboardHeldElsewhere(); }, 30s));
   Keys(d.x, "alt+Tab");
   Keys(d.x, "Escape");
   d.ExpectEnded();
