@@ -1,199 +1,41 @@
 #include "platform/canvas.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
-#include <QFontMetrics>
-#include <QGlyphRun>
 #include <QImageReader>
-#include <QTextLayout>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define QUIB_AVX2 1
-#endif
 
 #include "platform/canvas_impl.h"
+#include "platform/canvas_kernels.h"
 #include "platform/files.h"
-#include "platform/fonts.h"
 
 namespace quib {
 
-// ---------------------------------------------------------------------------
-// Fonts: one entry per FontSpec, shared by every canvas, with the shaped form
-// of the texts drawn lately. Shaping costs far more than drawing the glyphs,
-// and the layers draw the same few texts many times a frame.
-
-struct TextShape {
-  bool used = false;
-  size_t hash = 0;
-  Encoding enc = Encoding::Auto;
-  std::string bytes;
-  QList<QGlyphRun> runs;
-  qreal lineAscent = 0;  // baseline of the runs
-  int width = 0;
-  uint64_t serial = 0;  // names this shaping in the mask cache; new for every refill of the slot
-  int draws = 0;
-  bool noMask = false;  // too large for one
-};
-
-struct FontEntry {
-  explicit FontEntry(const FontSpec& s);
-  TextShape& Shape(std::string_view bytes, Encoding enc);
-
-  FontSpec fontSpec;
-  QFont font;
-  int ascent = 0;
-  int descent = 0;
-  static constexpr size_t TextSlots = 64;
-  std::array<TextShape, TextSlots> texts;
-  size_t nextSlot = 0;
-};
-
-FontEntry::FontEntry(const FontSpec& s) : fontSpec(s) {
-  font.setFamilies({QString::fromStdString(MappedFontFamily(s.face)),
-                    QString::fromLatin1(JapaneseFallbackFamily())});
-  font.setPixelSize(FontPixelSize(s.sizePoints));
-  font.setBold(s.bold);
-  font.setItalic(s.italic);
-  font.setUnderline(s.underline);
-  // Text extents are plain sums of advances, as the layers were designed around.
-  font.setKerning(false);
-  QFontMetrics fm(font);
-  ascent = fm.ascent();
-  descent = fm.descent();
-}
-
-TextShape& FontEntry::Shape(std::string_view bytes, Encoding enc) {
-  size_t hash = std::hash<std::string_view>{}(bytes) ^ static_cast<size_t>(enc);
-  for (TextShape& t : texts)
-    if (t.used && t.hash == hash && t.enc == enc && t.bytes == bytes) return t;
-  TextShape& t = texts[nextSlot];
-  nextSlot = (nextSlot + 1) % TextSlots;
-  t.used = true;
-  t.hash = hash;
-  t.enc = enc;
-  t.bytes.assign(bytes);
-  static uint64_t lastSerial = 0;
-  t.serial = ++lastSerial;
-  t.draws = 0;
-  t.noMask = false;
-  std::u16string u = DecodeToUtf16(bytes, enc);
-  QString text(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
-  QTextLayout layout(text, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.setCacheEnabled(false);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  if (line.isValid()) line.setLineWidth(1e7);
-  layout.endLayout();
-  t.runs = line.isValid() ? layout.glyphRuns() : QList<QGlyphRun>();
-  t.lineAscent = line.isValid() ? line.ascent() : 0;
-  t.width = line.isValid() ? qRound(line.horizontalAdvance()) : 0;
-  return t;
-}
-
 namespace {
-
-void ClearMasks();
-
-// Canvases live on the user-interface thread; so does this cache. It is
-// emptied when the application object goes, before Qt's font machinery does.
-std::vector<std::shared_ptr<FontEntry>>& FontCache() {
-  static auto* cache = [] {
-    auto* c = new std::vector<std::shared_ptr<FontEntry>>();
-    qAddPostRoutine([] {
-      FontCache().clear();
-      ClearMasks();
-    });
-    return c;
-  }();
-  return *cache;
-}
-
-std::shared_ptr<FontEntry> LookupFont(const FontSpec& fontSpec) {
-  auto& cache = FontCache();
-  for (size_t i = cache.size(); i-- > 0;) {
-    if (cache[i]->fontSpec == fontSpec) {
-      std::rotate(cache.begin() + static_cast<std::ptrdiff_t>(i),
-                  cache.begin() + static_cast<std::ptrdiff_t>(i) + 1, cache.end());
-      return cache.back();
-    }
-  }
-  constexpr size_t MaxFonts = 32;
-  if (cache.size() >= MaxFonts) cache.erase(cache.begin());
-  cache.push_back(std::make_shared<FontEntry>(fontSpec));
-  return cache.back();
-}
 
 // ---------------------------------------------------------------------------
 // Pixels.
 
-constexpr uint32_t Opaque = 0xFF000000u;
-
-inline uint32_t ToArgb(Colour c) {
-  return Opaque | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
 inline Colour FromArgb(uint32_t p) {
   return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
-inline QColor ToQColor(Colour c) {
-  return QColor::fromRgb(ToArgb(c));
-}
-
-struct Box {
-  int x0, y0, x1, y1;  // right and bottom exclusive
-  bool Empty() const { return x0 >= x1 || y0 >= y1; }
-};
 
 Box Normalized(int x1, int y1, int x2, int y2) {
   return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
-// Writable pixels; never shared with a copy of the image that someone holds.
-uint32_t* Pixels(Canvas::Impl& d) {
-  if (!d.image.isDetached()) {
-    d.EndPainting();
-    d.image.detach();
-    d.bits = reinterpret_cast<uint32_t*>(d.image.bits());
-  }
-  return d.bits;
-}
-
-// n pixels of value v; whole-screen clears are common, and the compiler
-// leaves std::fill of 32-bit values at one store a pixel.
-void FillPixels(uint32_t* p, int n, uint32_t v) {
-  int i = 0;
-#ifdef __SSE2__
-  const __m128i v4 = _mm_set1_epi32(static_cast<int>(v));
-  for (; i + 16 <= n; i += 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v4);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), v4);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 8), v4);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 12), v4);
-  }
-  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v4);
-#endif
-  for (; i < n; ++i) p[i] = v;
-}
-
 void FillRow(uint32_t* row, int x0, int x1, uint32_t argb, bool xorMode) {
-  if (xorMode) {
-    const uint32_t v = argb & 0x00FFFFFFu;
-    for (int x = x0; x < x1; ++x) row[x] ^= v;
-  } else if (x1 > x0) {
-    FillPixels(row + x0, x1 - x0, argb);
-  }
+  if (x1 <= x0) return;
+  if (xorMode)
+    kernels::XorPixels(row + x0, x1 - x0, argb & 0x00FFFFFFu);
+  else
+    kernels::Active().fill(row + x0, x1 - x0, argb);
 }
+
+}  // namespace
 
 void FillBox(Canvas::Impl& d, Box b, uint32_t argb, bool xorMode) {
   b.x0 = std::max(b.x0, 0);
@@ -201,17 +43,19 @@ void FillBox(Canvas::Impl& d, Box b, uint32_t argb, bool xorMode) {
   b.x1 = std::min(b.x1, d.width);
   b.y1 = std::min(b.y1, d.height);
   if (b.Empty()) return;
-  uint32_t* p = Pixels(d);
+  uint32_t* p = d.Pixels();
   for (int y = b.y0; y < b.y1; ++y)
     FillRow(p + static_cast<ptrdiff_t>(y) * d.stride, b.x0, b.x1, argb, xorMode);
 }
+
+namespace {
 
 void FillSpan(Canvas::Impl& d, int y, int x0, int x1, uint32_t argb, bool xorMode) {
   if (y < 0 || y >= d.height) return;
   x0 = std::max(x0, 0);
   x1 = std::min(x1, d.width);
   if (x0 >= x1) return;
-  FillRow(Pixels(d) + static_cast<ptrdiff_t>(y) * d.stride, x0, x1, argb, xorMode);
+  FillRow(d.Pixels() + static_cast<ptrdiff_t>(y) * d.stride, x0, x1, argb, xorMode);
 }
 
 // A frame of thickness t inside box b.
@@ -284,11 +128,11 @@ void ThinLine(Canvas::Impl& d, int x0, int y0, int x1, int y1, uint32_t argb, bo
   if (kLo > kHi) return;
   if (aMin == 0 && xMajor) {  // horizontal: one span
     const int64_t a = sMaj > 0 ? majStart + kLo : majStart - kHi;
-    FillRow(Pixels(d) + minStart * d.stride, static_cast<int>(a),
+    FillRow(d.Pixels() + minStart * d.stride, static_cast<int>(a),
             static_cast<int>(a + kHi - kLo + 1), argb, xorMode);
     return;
   }
-  uint32_t* p = Pixels(d);
+  uint32_t* p = d.Pixels();
   const uint32_t v = argb & 0x00FFFFFFu;
   // The minor offset round(aMin * k / n) = floor((2 aMin k + n) / 2n), stepped
   // along without a division per pixel.
@@ -308,396 +152,7 @@ void ThinLine(Canvas::Impl& d, int x0, int y0, int x1, int y1, uint32_t argb, bo
   }
 }
 
-// ---------------------------------------------------------------------------
-// Text masks. The layers draw each text several times a frame in different
-// colours and places (shadow, outline, face), and above 64 px Qt no longer
-// caches glyphs and fills every glyph as a path each time. So a text's
-// coverage is drawn once into an 8-bit mask, and each pass blends the mask in
-// its colour. The blend is the one Qt uses for text on RGB32 surfaces
-// (colour * a + dst * (255 - a), each product rounded on its own), so a pass
-// through the mask gives the same pixels as drawing the glyphs directly.
-
-struct TextMask {
-  QImage image;  // Format_Alpha8, tight around the ink
-  int left = 0;  // offset of the image from the text's cell origin
-  int top = 0;
-  struct Span {
-    int x0, x1;  // columns with ink on a row, right exclusive (x0 == x1: none)
-  };
-  std::vector<Span> rows;
-  size_t Bytes() const { return static_cast<size_t>(image.sizeInBytes()) + rows.size() * 8; }
-};
-
-// Masks of recently drawn texts, most recent last, keyed by TextShape::serial.
-// Bounded in bytes: a 4K lyric line needs about 0.4 MB.
-struct MaskCache {
-  struct Entry {
-    uint64_t serial;
-    std::unique_ptr<TextMask> mask;
-  };
-  std::vector<Entry> entries;
-  size_t bytes = 0;
-  static constexpr size_t MaxBytes = size_t(32) << 20;
-  static constexpr size_t MaxEntries = 256;
-
-  const TextMask* Find(uint64_t serial) {
-    for (size_t i = entries.size(); i-- > 0;) {
-      if (entries[i].serial != serial) continue;
-      if (i + 1 != entries.size())
-        std::rotate(entries.begin() + static_cast<std::ptrdiff_t>(i),
-                    entries.begin() + static_cast<std::ptrdiff_t>(i) + 1, entries.end());
-      return entries.back().mask.get();
-    }
-    return nullptr;
-  }
-  const TextMask* Add(uint64_t serial, std::unique_ptr<TextMask> mask) {
-    const size_t size = mask->Bytes();
-    size_t drop = 0;
-    while (drop < entries.size() &&
-           (bytes + size > MaxBytes || entries.size() - drop >= MaxEntries))
-      bytes -= entries[drop++].mask->Bytes();
-    entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(drop));
-    bytes += size;
-    entries.push_back({serial, std::move(mask)});
-    return entries.back().mask.get();
-  }
-  void Clear() {
-    entries.clear();
-    bytes = 0;
-  }
-};
-
-MaskCache& Masks() {
-  static auto* cache = new MaskCache();
-  return *cache;
-}
-
-void ClearMasks() {
-  Masks().Clear();
-}
-
-// Texts whose mask would be larger than this are drawn glyph by glyph instead.
-constexpr int64_t MaxMaskPixels = int64_t(8) << 20;
-
-// The coverage of shape s drawn at cell origin (0, 0), cropped to its ink;
-// null if it would be too large, or has no ink (then the mask is empty).
-std::unique_ptr<TextMask> RenderMask(const FontEntry& f, const TextShape& s) {
-  QRectF ink(0, 0, s.width, f.ascent + f.descent);
-  const QPointF origin(0, f.ascent - s.lineAscent);
-  for (const QGlyphRun& run : s.runs) ink |= run.boundingRect().translated(origin);
-  const int px = f.font.pixelSize();
-  // The glyphs' metrics leave out antialiasing, synthetic bold and slant,
-  // and decorations: draw with room to spare, and more if ink reaches an edge.
-  for (int margin = px / 4 + 4;; margin *= 2) {
-    const int left = static_cast<int>(std::floor(ink.left())) - margin;
-    const int top = static_cast<int>(std::floor(ink.top())) - margin;
-    const int w = static_cast<int>(std::ceil(ink.right())) + margin - left;
-    const int h = static_cast<int>(std::ceil(ink.bottom())) + margin - top;
-    if (int64_t(w) * h > MaxMaskPixels * 2) return nullptr;
-    QImage full(w, h, QImage::Format_Alpha8);
-    if (full.isNull()) return nullptr;
-    full.fill(0);
-    {
-      QPainter p(&full);
-      p.setRenderHint(QPainter::TextAntialiasing, true);
-      p.setPen(QColor(255, 255, 255));
-      for (const QGlyphRun& run : s.runs) p.drawGlyphRun(origin - QPointF(left, top), run);
-    }
-    // The ink's box.
-    int x0 = w, x1 = 0, y0 = h, y1 = 0;
-    for (int y = 0; y < h; ++y) {
-      const uchar* row = full.constScanLine(y);
-      int a = 0, b = w;
-      while (a < w && !row[a]) ++a;
-      if (a == w) continue;
-      while (!row[b - 1]) --b;
-      x0 = std::min(x0, a);
-      x1 = std::max(x1, b);
-      y0 = std::min(y0, y);
-      y1 = y + 1;
-    }
-    auto mask = std::make_unique<TextMask>();
-    if (x0 >= x1) return mask;
-    const bool atEdge = x0 == 0 || y0 == 0 || x1 == w || y1 == h;
-    if (atEdge && margin < 4 * px + 64) continue;
-    if (int64_t(x1 - x0) * (y1 - y0) > MaxMaskPixels) return nullptr;
-    mask->image = full.copy(x0, y0, x1 - x0, y1 - y0);
-    mask->left = left + x0;
-    mask->top = top + y0;
-    const int mw = x1 - x0;
-    mask->rows.resize(static_cast<size_t>(y1 - y0));
-    for (int y = 0; y < y1 - y0; ++y) {
-      const uchar* row = mask->image.constScanLine(y);
-      int a = 0, b = mw;
-      while (a < mw && !row[a]) ++a;
-      while (b > a && !row[b - 1]) --b;
-      mask->rows[static_cast<size_t>(y)] = {a, b};
-    }
-    return mask;
-  }
-}
-
-// x * a / 255 per byte, rounded as Qt's raster engine does, for two bytes in
-// 16-bit lanes (0x00FF00FF) at a time.
-inline uint32_t MulLanes(uint32_t x, uint32_t a) {
-  uint32_t t = x * a;
-  return ((t + ((t >> 8) & 0x00FF00FFu) + 0x00800080u) >> 8) & 0x00FF00FFu;
-}
-
-inline uint32_t BlendCoverage(uint32_t dst, uint32_t colour, uint32_t a) {
-  const uint32_t b = 255 - a;
-  const uint32_t rb = MulLanes(colour & 0x00FF00FFu, a) + MulLanes(dst & 0x00FF00FFu, b);
-  const uint32_t g =
-      MulLanes((colour >> 8) & 0x00FF00FFu, a) + MulLanes((dst >> 8) & 0x00FF00FFu, b);
-  return Opaque | rb | ((g << 8) & 0x0000FF00u);
-}
-
-#ifdef QUIB_AVX2
-bool HaveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
-}
-
-// BlendMaskRow eight pixels at a time, with the same rounding; returns how many it did.
-__attribute__((target("avx2"))) int BlendMaskRowAvx2(uint32_t* d, const uchar* m, int n,
-                                                     uint32_t argb) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i full = _mm256_set1_epi16(255);
-  const __m256i half = _mm256_set1_epi16(128);
-  const __m256i colour = _mm256_set1_epi32(static_cast<int>(argb));
-  const __m256i colour16 = _mm256_unpacklo_epi8(colour, zero);
-  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(Opaque));
-  // Each pixel's coverage byte (the low byte of its 32-bit lane) copied to all four bytes.
-  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0,
-                                          0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
-  const auto mul = [&](__m256i x, __m256i a) __attribute__((target("avx2"))) {
-    const __m256i t = _mm256_mullo_epi16(x, a);
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), half),
-                             8);
-  };
-  const auto blend = [&](__m256i d16, __m256i a16) __attribute__((target("avx2"))) {
-    return _mm256_add_epi16(mul(colour16, a16), mul(d16, _mm256_sub_epi16(full, a16)));
-  };
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t bytes8;
-    std::memcpy(&bytes8, m + i, 8);
-    if (bytes8 == 0) continue;
-    uint32_t* p = d + i;
-    if (bytes8 == ~uint64_t(0)) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), colour);
-      continue;
-    }
-    const __m256i a = _mm256_shuffle_epi8(
-        _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(bytes8))), spread);
-    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i lo = blend(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(a, zero));
-    const __m256i hi = blend(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(a, zero));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
-                        _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
-  }
-  return i;
-}
-#endif
-
-// One row of a mask blended onto d[0..n) in colour argb (opaque).
-void BlendMaskRow(uint32_t* d, const uchar* m, int n, uint32_t argb) {
-  int i = 0;
-#ifdef QUIB_AVX2
-  if (HaveAvx2()) i = BlendMaskRowAvx2(d, m, n, argb);
-#endif
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i full = _mm_set1_epi16(255);
-  const __m128i half = _mm_set1_epi16(128);
-  const __m128i colour = _mm_set1_epi32(static_cast<int>(argb));
-  const __m128i colour16 = _mm_unpacklo_epi8(colour, zero);
-  const auto mul = [&](__m128i x, __m128i a) {  // x * a / 255 in 16-bit lanes, rounded as above
-    __m128i t = _mm_mullo_epi16(x, a);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
-  };
-  const auto blend2 = [&](__m128i d16, __m128i a16) {
-    return _mm_add_epi16(mul(colour16, a16), mul(d16, _mm_sub_epi16(full, a16)));
-  };
-  for (; i + 16 <= n; i += 16) {
-    const __m128i cov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
-    const int zeroBits = _mm_movemask_epi8(_mm_cmpeq_epi8(cov, zero));
-    if (zeroBits == 0xFFFF) continue;
-    const int fullBits = _mm_movemask_epi8(_mm_cmpeq_epi8(cov, _mm_set1_epi8(-1)));
-    for (int k = 0; k < 16; k += 4) {
-      const int quad = (0xF << k);
-      uint32_t* p = d + i + k;
-      if ((zeroBits & quad) == quad) continue;
-      if ((fullBits & quad) == quad) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), colour);
-        continue;
-      }
-      // Coverage of 4 pixels, each byte spread over its pixel's 4 channels.
-      int bytes4;
-      std::memcpy(&bytes4, m + i + k, 4);
-      __m128i a = _mm_cvtsi32_si128(bytes4);
-      a = _mm_unpacklo_epi8(a, a);
-      a = _mm_unpacklo_epi16(a, a);
-      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i lo = blend2(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(a, zero));
-      const __m128i hi = blend2(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(a, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                       _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int(Opaque))));
-    }
-  }
-#endif
-  for (; i < n; ++i) {
-    const uint32_t a = m[i];
-    if (a == 0) continue;
-    d[i] = a == 255 ? argb : BlendCoverage(d[i], argb, a);
-  }
-}
-
-// Mask m blended in colour argb with its cell origin at (x, y).
-void BlendMask(Canvas::Impl& d, const TextMask& m, int x, int y, uint32_t argb) {
-  const int ox = x + m.left, oy = y + m.top;
-  const int j0 = std::max(0, -oy), j1 = std::min(m.image.height(), d.height - oy);
-  const int clipX0 = -ox, clipX1 = d.width - ox;
-  if (j0 >= j1 || clipX0 >= m.image.width() || clipX1 <= 0) return;
-  uint32_t* p = Pixels(d);
-  for (int j = j0; j < j1; ++j) {
-    const TextMask::Span span = m.rows[static_cast<size_t>(j)];
-    const int a = std::max(span.x0, clipX0), b = std::min(span.x1, clipX1);
-    if (a >= b) continue;
-    BlendMaskRow(p + static_cast<ptrdiff_t>(oy + j) * d.stride + ox + a,
-                 m.image.constScanLine(j) + a, b - a, argb);
-  }
-}
-
-void SetMode(Canvas::Impl& d, QPainter::CompositionMode m) {
-  if (d.mode != m) {
-    d.painter.setCompositionMode(m);
-    d.mode = m;
-  }
-}
-
 enum class TransferOp { Copy, Key, Add, Blend };
-
-// dst + src * alpha / 255 per channel, saturated; red and blue side by side in 16-bit lanes.
-inline uint32_t AddScaled(uint32_t dv, uint32_t sv, uint32_t alpha) {
-  uint32_t rb = (sv & 0x00FF00FFu) * alpha + 0x00800080u;
-  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  uint32_t g = ((sv >> 8) & 0xFFu) * alpha + 0x80u;
-  g = ((g + (g >> 8)) >> 8) & 0xFFu;
-  uint32_t sumRb = (dv & 0x00FF00FFu) + rb;
-  const uint32_t over = sumRb & 0x01000100u;
-  sumRb = (sumRb | (over - (over >> 8))) & 0x00FF00FFu;
-  uint32_t sumG = (dv & 0x0000FF00u) + (g << 8);
-  sumG = sumG > 0xFF00u ? 0xFF00u : sumG;
-  return Opaque | sumRb | sumG;
-}
-
-#ifdef QUIB_AVX2
-// AddScaledRow eight pixels at a time; returns how many pixels it did.
-__attribute__((target("avx2"))) int AddScaledRowAvx2(uint32_t* d, const uint32_t* s, int n,
-                                                     uint32_t alpha) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i a16 = _mm256_set1_epi16(static_cast<short>(alpha));
-  const __m256i half = _mm256_set1_epi16(128);
-  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(Opaque));
-  const auto scale = [&](__m256i x) __attribute__((target("avx2"))) {
-    __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, a16), half);
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
-  };
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-    const __m256i add = _mm256_packus_epi16(scale(_mm256_unpacklo_epi8(sv, zero)),
-                                            scale(_mm256_unpackhi_epi8(sv, zero)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
-                        _mm256_or_si256(_mm256_adds_epu8(dv, add), opaque));
-  }
-  return i;
-}
-#endif
-
-// A row of AddScaled, four pixels at a time where SSE2 is there (always on x86-64).
-void AddScaledRow(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
-  int i = 0;
-#ifdef QUIB_AVX2
-  if (HaveAvx2()) i = AddScaledRowAvx2(d, s, n, alpha);
-#endif
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i a16 = _mm_set1_epi16(static_cast<short>(alpha));
-  const __m128i half = _mm_set1_epi16(128);
-  const __m128i opaque = _mm_set1_epi32(static_cast<int>(Opaque));
-  const auto scale = [&](__m128i x) {  // x * alpha / 255, rounded, in 16-bit lanes
-    __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a16), half);
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-  };
-  for (; i + 4 <= n; i += 4) {
-    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    __m128i lo = scale(_mm_unpacklo_epi8(sv, zero)), hi = scale(_mm_unpackhi_epi8(sv, zero));
-    __m128i sum = _mm_adds_epu8(dv, _mm_packus_epi16(lo, hi));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(sum, opaque));
-  }
-#endif
-  for (; i < n; ++i) d[i] = AddScaled(d[i], s[i], alpha);
-}
-
-#ifdef QUIB_AVX2
-// Eight pixels at a time of d + (s - d) * alpha / 255, one rounded multiply
-// per channel: the difference times round(alpha * 32768 / 255), rounded at
-// bit 15 (off by at most half a level and 1/200 of one); alpha below 255.
-// Returns how many pixels it did.
-__attribute__((target("avx2"))) int BlendRowAvx2(uint32_t* d, const uint32_t* s, int n,
-                                                 uint32_t alpha) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i k = _mm256_set1_epi16(static_cast<short>((alpha * 32768 + 127) / 255));
-  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(Opaque));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-    const __m256i dLo = _mm256_unpacklo_epi8(dv, zero), dHi = _mm256_unpackhi_epi8(dv, zero);
-    const __m256i lo = _mm256_add_epi16(
-        dLo, _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(sv, zero), dLo), k));
-    const __m256i hi = _mm256_add_epi16(
-        dHi, _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(sv, zero), dHi), k));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
-                        _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
-  }
-  return i;
-}
-#endif
-
-// A row of src * alpha + dst * (1 - alpha); alpha below 255.
-void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
-  int i = 0;
-#ifdef QUIB_AVX2
-  if (HaveAvx2()) i = BlendRowAvx2(d, s, n, alpha);
-#endif
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i a16 = _mm_set1_epi16(static_cast<short>(alpha));
-  const __m128i b16 = _mm_set1_epi16(static_cast<short>(255 - alpha));
-  const __m128i half = _mm_set1_epi16(128);
-  const __m128i opaque = _mm_set1_epi32(static_cast<int>(Opaque));
-  const auto mul = [&](__m128i x, __m128i a) {
-    __m128i t = _mm_mullo_epi16(x, a);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
-  };
-  for (; i + 4 <= n; i += 4) {
-    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    const __m128i lo =
-        _mm_add_epi16(mul(_mm_unpacklo_epi8(sv, zero), a16), mul(_mm_unpacklo_epi8(dv, zero), b16));
-    const __m128i hi =
-        _mm_add_epi16(mul(_mm_unpackhi_epi8(sv, zero), a16), mul(_mm_unpackhi_epi8(dv, zero), b16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                     _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
-  }
-#endif
-  for (; i < n; ++i) d[i] = BlendCoverage(d[i], s[i], alpha);
-}
 
 // Nearest-neighbour transfer of src's (sx, sy, sw, sh) onto d's (dx, dy, dw, dh):
 // a negative width or height on either side mirrors; pixels whose source lies
@@ -740,7 +195,7 @@ void Transfer(Canvas::Impl& d, int dx, int dy, int dw, int dh, const Canvas::Imp
       columns[static_cast<size_t>(i - i0)] = static_cast<int>(column(i));
     gathered.resize(static_cast<size_t>(i1 - i0));
   }
-  uint32_t* dp = Pixels(d);
+  uint32_t* dp = d.Pixels();
   const uint32_t keyRgb = key & 0x00FFFFFFu;
   const uint32_t a = static_cast<uint32_t>(alpha);
   const int n = i1 - i0;
@@ -748,6 +203,7 @@ void Transfer(Canvas::Impl& d, int dx, int dy, int dw, int dh, const Canvas::Imp
   // Plain pointers: thread-local objects cost a look-up on every access.
   const int* columnOf = columns.data();
   uint32_t* gatherTo = gathered.data();
+  const kernels::RowKernels& rows = kernels::Active();
   for (int j = j0; j < j1; ++j) {
     int64_t jj = mirrorY ? dh - 1 - j : j;
     int64_t r = sy + (2 * jj + 1) * sh / (2 * int64_t(dh));
@@ -758,7 +214,7 @@ void Transfer(Canvas::Impl& d, int dx, int dy, int dw, int dh, const Canvas::Imp
     const uint32_t* from = srow + sx + i0;
     if (!direct) {
       if (r != gatheredRow) {  // enlarged pictures repeat source rows
-        for (int i = 0; i < n; ++i) gatherTo[i] = srow[columnOf[i]];
+        kernels::GatherRow(gatherTo, srow, columnOf, n);
         gatheredRow = r;
       }
       from = gatherTo;
@@ -768,14 +224,13 @@ void Transfer(Canvas::Impl& d, int dx, int dy, int dw, int dh, const Canvas::Imp
         std::memmove(drow, from, static_cast<size_t>(n) * 4);
         break;
       case TransferOp::Key:
-        for (int i = 0; i < n; ++i)
-          if ((from[i] & 0x00FFFFFFu) != keyRgb) drow[i] = from[i] | Opaque;
+        kernels::KeyRow(drow, from, n, keyRgb);
         break;
       case TransferOp::Add:
-        AddScaledRow(drow, from, n, a);
+        rows.addScaled(drow, from, n, a);
         break;
       case TransferOp::Blend:
-        BlendRow(drow, from, n, a);
+        rows.blend(drow, from, n, a);
         break;
     }
   }
@@ -822,18 +277,6 @@ void Canvas::Impl::SetImage(QImage img) {
   width = image.width();
   height = image.height();
   stride = static_cast<int>(image.bytesPerLine() / 4);
-}
-
-FontEntry& Canvas::Impl::Font() {
-  if (!fontEntry || !(fontEntry->fontSpec == font)) fontEntry = LookupFont(font);
-  return *fontEntry;
-}
-
-const QFont& Canvas::Impl::QtFont() {
-  return Font().font;
-}
-int Canvas::Impl::FontAscent() {
-  return Font().ascent;
 }
 
 // ---------------------------------------------------------------------------
@@ -1002,56 +445,10 @@ void Canvas::LineTo(int x, int y) {
     return;
   }
   QPainter& p = d.Painter();
-  SetMode(d,
-          xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+  d.SetMode(xorMode ? QPainter::RasterOp_SourceXorDestination
+                    : QPainter::CompositionMode_SourceOver);
   p.setPen(QPen(ToQColor(d.penColour), d.penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.drawLine(QPointF(from.x + 0.5, from.y + 0.5), QPointF(x + 0.5, y + 0.5));
-}
-
-void Canvas::TextOut(int x, int y, std::string_view text, Encoding enc) {
-  Impl& d = *impl_;
-  if (text.empty() || !d.bits) return;
-  FontEntry& f = d.Font();
-  TextShape& s = f.Shape(text, enc);
-  if (!d.textTransparent)
-    FillBox(d, {x, y, x + s.width, y + f.ascent + f.descent}, ToArgb(d.textBackground), false);
-  if (s.runs.isEmpty()) return;
-  // Quick rejection of texts entirely outside the surface (scrolled lines).
-  if (x >= d.width || y >= d.height || y + f.ascent + f.descent < 0 ||
-      x + s.width + f.font.pixelSize() < 0)
-    return;
-  // Up to 64 px Qt draws from its own glyph cache, cheaply enough for a text
-  // drawn once; a text drawn again, or larger, goes through its mask.
-  const TextMask* mask = nullptr;
-  if ((s.draws > 0 || f.font.pixelSize() > 64) && !s.noMask) {
-    mask = Masks().Find(s.serial);
-    if (!mask) {
-      if (auto made = RenderMask(f, s))
-        mask = Masks().Add(s.serial, std::move(made));
-      else
-        s.noMask = true;
-    }
-  }
-  ++s.draws;
-  if (mask) {
-    if (!mask->image.isNull()) BlendMask(d, *mask, x, y, ToArgb(d.textColour));
-    return;
-  }
-  QPainter& p = d.Painter();
-  SetMode(d, QPainter::CompositionMode_SourceOver);
-  p.setPen(ToQColor(d.textColour));
-  const QPointF origin(x, y + f.ascent - s.lineAscent);
-  for (const QGlyphRun& run : s.runs) p.drawGlyphRun(origin, run);
-}
-
-int Canvas::TextWidth(std::string_view text, Encoding enc) {
-  if (text.empty()) return 0;
-  return impl_->Font().Shape(text, enc).width;
-}
-
-int Canvas::TextHeight(std::string_view, Encoding) {
-  FontEntry& f = impl_->Font();
-  return f.ascent + f.descent;
 }
 
 Colour Canvas::Pixel(int x, int y) const {
@@ -1063,7 +460,7 @@ Colour Canvas::Pixel(int x, int y) const {
 void Canvas::SetPixel(int x, int y, Colour c) {
   Impl& d = *impl_;
   if (x < 0 || y < 0 || x >= d.width || y >= d.height) return;
-  Pixels(d)[static_cast<ptrdiff_t>(y) * d.stride + x] = ToArgb(c);
+  d.Pixels()[static_cast<ptrdiff_t>(y) * d.stride + x] = ToArgb(c);
 }
 
 void Canvas::CopyFrom(int dx, int dy, const Canvas& src, int sx, int sy, int w, int h) {
@@ -1080,7 +477,7 @@ void Canvas::CopyFrom(int dx, int dy, const Canvas& src, int sx, int sy, int w, 
   w = std::min(w, d.width - dx);
   h = std::min(h, d.height - dy);
   if (w <= 0 || h <= 0) return;
-  uint32_t* dp = Pixels(d);
+  uint32_t* dp = d.Pixels();
   const uint32_t* sp = s.bits;  // after Pixels(): the same buffer when src is this
   const size_t bytes = static_cast<size_t>(w) * 4;
   if (&s == &d && dy > sy) {

@@ -3,15 +3,29 @@
 // layers never include this). The image is Format_RGB32; a QPainter stays
 // active on it between drawing calls, because beginning one costs more than
 // most of the calls themselves.
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <memory>
 
 #include "platform/canvas.h"
+#include "platform/canvas_kernels.h"
 
 namespace quib {
 
-struct FontEntry;  // a FontSpec turned into a Qt font, with its shaped texts (canvas.cpp)
+struct FontEntry;  // a FontSpec turned into a Qt font, with its shaped texts (canvas_text.cpp)
+
+inline uint32_t ToArgb(Colour c) {
+  return Opaque | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+inline QColor ToQColor(Colour c) {
+  return QColor::fromRgb(ToArgb(c));
+}
+
+struct Box {
+  int x0, y0, x1, y1;  // right and bottom exclusive
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
 
 struct Canvas::Impl {
   QImage image;
@@ -49,10 +63,28 @@ struct Canvas::Impl {
   }
   // Replaces the image (any format; converted to RGB32).
   void SetImage(QImage img);
+  // Writable pixels; never shared with a copy of the image that someone holds.
+  uint32_t* Pixels() {
+    if (!image.isDetached()) {
+      EndPainting();
+      image.detach();
+      bits = reinterpret_cast<uint32_t*>(image.bits());
+    }
+    return bits;
+  }
+  void SetMode(QPainter::CompositionMode m) {
+    if (mode != m) {
+      painter.setCompositionMode(m);
+      mode = m;
+    }
+  }
   FontEntry& Font();
   // The current font as Qt sees it, and its ascent (the baseline's offset in the cell).
   const QFont& QtFont();
   int FontAscent();
 };
+
+// Box b, clipped to the surface, filled with argb or XORed with its colour (canvas.cpp).
+void FillBox(Canvas::Impl& d, Box b, uint32_t argb, bool xorMode);
 
 }  // namespace quib
