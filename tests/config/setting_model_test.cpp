@@ -229,6 +229,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{"[Effect]\niTextTiming=-9000\n", "iTextTiming", -2000},
                     RoundTrip{"[Option]\nGazStyle=9\n", "GazStyle", -1},
                     RoundTrip{"[Option]\nTextBack=3\n", "TextBack", -1},
+                    RoundTrip{"[Transp]\nbTransA=10\n", "bTransA", 10},
+                    RoundTrip{"[Transp]\nbTransA=109\n", "bTransA", 100},
+                    RoundTrip{"[Transp]\nbTransA=-2147483648\n", "bTransA", 110},
+                    RoundTrip{"[Transp]\nbTransA=2147483647\n", "bTransA", 110},
+                    RoundTrip{"[Option]\nGazStyle=-2147483648\n", "GazStyle", -1},
                     RoundTrip{"[Effect]\niBackT=4\n", "iBackT", 4}, RoundTrip{"", "WipeStyle", 0},
                     RoundTrip{"", "UseMessage", 1},
                     RoundTrip{"[Option]\nUseAutoPitch=0\n", "UseAutoPitch", 0}));

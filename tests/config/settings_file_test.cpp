@@ -73,6 +73,49 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"[Setting]\nObject=5\n", "Object", "5", "200"},
                     ReadCase{"[Transp]\nbTransA=5\n", "bTransA", "5", "5"}));
 
+// The ranges bound the dialog and the look keys, never the file: a value
+// put there by hand is what the saver starts with.
+TEST(SettingsFile, ValuesOutsideTheRangesAreReadAsTheyStand) {
+  for (const SettingKey& k : SettingsTable()) {
+    if (k.type != SettingType::Int || !k.dialogKey) continue;
+    for (int value : {k.range.minValue - 1, k.range.maxValue + 1, k.range.maxValue + 99}) {
+      TempDir dir;
+      const std::string path =
+          dir.Write("QUIBKARAOKE.ini", "[" + std::string(k.section) + "]\n" + k.key + "=" +
+                                           std::to_string(value) + "\n");
+      EXPECT_EQ(ReadSaverSettings(path).*k.intField, value) << k.key;
+      EXPECT_EQ(ReadDialogSettings(path).*k.intField, value) << k.key;
+    }
+  }
+}
+
+// What the dialog shows and the look keys step through comes from the
+// ranges and items, so they must hold the defaults and agree with each other.
+TEST(SettingsTable, RangesHoldTheDefaultsAndTheItems) {
+  int lists = 0;
+  for (const SettingKey& k : SettingsTable()) {
+    if (k.type != SettingType::Int || !k.dialogKey) continue;
+    EXPECT_GT(k.range.step, 0) << k.key;
+    for (int value : {k.saverDefault, k.dialogDefault}) {
+      EXPECT_GE(value, k.range.minValue) << k.key;
+      EXPECT_LE(value, k.range.maxValue) << k.key;
+    }
+    if (k.items.texts.empty()) continue;
+    ++lists;
+    EXPECT_EQ(k.control.kind, ControlKind::List) << k.key;
+    for (size_t i = 0; i < k.items.texts.size(); ++i) {
+      const int value = k.items.firstValue + k.items.step * static_cast<int>(i);
+      EXPECT_GE(value, k.range.minValue) << k.key << " item " << i;
+      EXPECT_LE(value, k.range.maxValue) << k.key << " item " << i;
+    }
+  }
+  EXPECT_EQ(lists, 7);
+  const ValueRange textBack = SettingRange(&Settings::TextBack);
+  EXPECT_EQ(textBack.maxValue, 3);  // one past the dialog's list: the T key's gradient strip
+  EXPECT_EQ(SettingRange(&Settings::bTransA).minValue, 10);
+  EXPECT_EQ(SettingRange(&Settings::iBackT).maxValue, 4);
+}
+
 TEST(SettingsFile, LongStringsAreCut) {
   TempDir dir;
   const std::string path =

@@ -213,6 +213,150 @@ TEST(SettingDialog, EnterSavesAndEscapeCancels) {
   }
 }
 
+std::vector<std::string> ItemTexts(const QComboBox* list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list->count(); ++i) out.push_back(list->itemText(i).toStdString());
+  return out;
+}
+
+// The dialog's spin edits and lists must offer what the settings table says,
+// or the dialog would save values the saver does not expect.
+TEST(SettingDialog, WidgetsOfferTheTablesRangesAndItems) {
+  TempDir dir;
+  TSetting dialog(dir.File("QUIBKARAOKE.ini"));
+  int spins = 0, lists = 0;
+  for (const SettingKey& k : SettingsTable()) {
+    if (!k.dialogKey) continue;
+    ASSERT_NE(k.control.name, nullptr) << k.key;
+    QWidget* widget = dialog.findChild<QWidget*>(QString::fromLatin1(k.control.name));
+    ASSERT_NE(widget, nullptr) << k.key;
+    if (k.control.kind == ControlKind::Spin) {
+      auto* spin = qobject_cast<QSpinBox*>(widget);
+      ASSERT_NE(spin, nullptr) << k.key;
+      EXPECT_EQ(spin->minimum(), k.range.minValue) << k.key;
+      EXPECT_EQ(spin->maximum(), k.range.maxValue) << k.key;
+      EXPECT_EQ(spin->singleStep(), k.range.step) << k.key;
+      ++spins;
+    }
+    if (k.control.kind == ControlKind::List) {
+      auto* list = qobject_cast<QComboBox*>(widget);
+      ASSERT_NE(list, nullptr) << k.key;
+      EXPECT_EQ(ItemTexts(list),
+                std::vector<std::string>(k.items.texts.begin(), k.items.texts.end()))
+          << k.key;
+      ++lists;
+    }
+  }
+  EXPECT_EQ(spins, 3);
+  EXPECT_EQ(lists, 7);
+  // Spot checks against the table being wrong as a whole.
+  EXPECT_EQ(Control<QSpinBox>(dialog, "CSpinEdit3")->minimum(), -2000);
+  EXPECT_EQ(Control<QComboBox>(dialog, "ComboBox6")->itemText(2).toStdString(), "宇宙飛行");
+}
+
+std::string FieldText(const Settings& s, const SettingKey& k) {
+  switch (k.type) {
+    case SettingType::Bool:
+      return s.*k.boolField ? "1" : "0";
+    case SettingType::Int:
+      return std::to_string(s.*k.intField);
+    case SettingType::String:
+      return s.*k.textField;
+  }
+  return {};
+}
+
+// A value of the key other than its dialog default, as the file spells it.
+std::string OtherValue(const SettingKey& k) {
+  switch (k.control.kind) {
+    case ControlKind::Check:
+      return k.dialogDefault ? "0" : "1";
+    case ControlKind::Spin:
+      return std::to_string(k.dialogDefault == k.range.maxValue ? k.range.minValue
+                                                                : k.range.maxValue);
+    case ControlKind::List: {
+      const int last = static_cast<int>(k.items.texts.size()) - 1;
+      return std::to_string(
+          ItemValue(k.items, ItemIndex(k.items, k.dialogDefault) == last ? 0 : last));
+    }
+    case ControlKind::Text:
+      return "/x/" + std::string(k.key);
+    case ControlKind::Password:
+      return "PW7";
+    case ControlKind::None:
+      break;
+  }
+  return {};
+}
+
+QWidget* WidgetOf(TSetting& dialog, const SettingKey& k) {
+  QWidget* widget = dialog.findChild<QWidget*>(QString::fromLatin1(k.control.name));
+  EXPECT_NE(widget, nullptr) << k.key;
+  return widget;
+}
+
+// The key's value as its widget shows it, spelt as in the file.
+std::string WidgetValue(TSetting& dialog, const SettingKey& k) {
+  QWidget* widget = WidgetOf(dialog, k);
+  if (auto* box = qobject_cast<QCheckBox*>(widget)) return box->isChecked() ? "1" : "0";
+  if (auto* spin = qobject_cast<QSpinBox*>(widget)) return std::to_string(spin->value());
+  if (auto* faces = qobject_cast<QFontComboBox*>(widget)) return faces->currentText().toStdString();
+  if (auto* list = qobject_cast<QComboBox*>(widget))
+    return std::to_string(ItemValue(k.items, list->currentIndex()));
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text().toStdString();
+  return "?";
+}
+
+void SetWidgetValue(TSetting& dialog, const SettingKey& k, const std::string& value) {
+  QWidget* widget = WidgetOf(dialog, k);
+  if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+    box->setChecked(value == "1");
+  } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+    spin->setValue(std::stoi(value));
+  } else if (auto* faces = qobject_cast<QFontComboBox*>(widget)) {
+    faces->setEditText(QString::fromStdString(value));
+  } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+    list->setCurrentIndex(ItemIndex(k.items, std::stoi(value)));
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    edit->setText(QString::fromStdString(value));
+  }
+}
+
+// A key alone in the file shows in its own widget and leaves every other at
+// its default, so no two keys share or swap a widget.
+TEST(SettingDialog, EachKeyLoadsIntoItsOwnWidget) {
+  TempDir dir;
+  const std::string path = dir.File("QUIBKARAOKE.ini");
+  const Settings defaults = DialogDefaults();
+  TSetting dialog(path);
+  for (const SettingKey& k : SettingsTable()) {
+    if (!k.dialogKey) continue;
+    const std::string value = OtherValue(k);
+    ASSERT_NE(value, FieldText(defaults, k)) << k.key;
+    dir.Write("QUIBKARAOKE.ini", "[" + std::string(k.section) + "]\n" + k.key + "=" + value + "\n");
+    dialog.FormCreate();
+    for (const SettingKey& other : SettingsTable()) {
+      if (!other.dialogKey) continue;
+      EXPECT_EQ(WidgetValue(dialog, other), &other == &k ? value : FieldText(defaults, other))
+          << other.key << " with " << k.key << "=" << value;
+    }
+  }
+}
+
+TEST(SettingDialog, EveryWidgetSavesIntoItsOwnKey) {
+  TempDir dir;
+  const std::string path = dir.File("QUIBKARAOKE.ini");
+  TSetting dialog(path);
+  for (const SettingKey& k : SettingsTable())
+    if (k.dialogKey) SetWidgetValue(dialog, k, OtherValue(k));
+  dialog.BitBtn1Click();
+  const Settings back = ReadDialogSettings(path);
+  for (const SettingKey& k : SettingsTable())
+    if (k.dialogKey) {
+      EXPECT_EQ(FieldText(back, k), OtherValue(k)) << k.key;
+    }
+}
+
 bool IsControl(const QWidget* w) {
   return qobject_cast<const QCheckBox*>(w) || qobject_cast<const QComboBox*>(w) ||
          qobject_cast<const QLabel*>(w) || qobject_cast<const QLineEdit*>(w) ||

@@ -59,6 +59,33 @@ INSTANTIATE_TEST_SUITE_P(
                                "ImageDspType : 4", "ImageDspType : 5", "ImageDspType : 0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The look keys step through exactly the values the settings table gives
+// their key, the same range the dialog's lists are held to.
+TEST(KeyCommands, LookKeysCycleThroughTheTablesRange) {
+  const struct {
+    int key;
+    int Settings::*field;
+    const char* label;
+  } keys[] = {{VkT, &Settings::TextBack, "TextBack"},
+              {VkZ, &Settings::iNoiseT, "NoiseType"},
+              {VkI, &Settings::GazStyle, "ImageDspType"},
+              {VkS, &Settings::iBackT, "SceneStyle"}};
+  for (const auto& k : keys) {
+    const ValueRange range = SettingRange(k.field);
+    ASSERT_LT(range.minValue, range.maxValue) << k.label;
+    std::vector<int> expected, seen;
+    for (int v = range.minValue + 1; v <= range.maxValue; ++v) expected.push_back(v);
+    expected.push_back(range.minValue);
+    Rig rig;
+    rig.ctx.settings.*k.field = range.minValue;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      rig.Press(k.key);
+      seen.push_back(rig.ctx.settings.*k.field);
+    }
+    EXPECT_EQ(seen, expected) << k.label;
+  }
+}
+
 TEST(KeyCommands, LookKeysStepOutOfRangeValuesWithoutOverflow) {
   // Values straight from a settings or per-song file; the largest int steps
   // on as if the sum had room, every other value as it always did.
