@@ -254,18 +254,6 @@ TEST(SettingDialog, WidgetsOfferTheTablesRangesAndItems) {
   EXPECT_EQ(Control<QComboBox>(dialog, "ComboBox6")->itemText(2).toStdString(), "宇宙飛行");
 }
 
-std::string FieldText(const Settings& s, const SettingKey& k) {
-  switch (k.type) {
-    case SettingType::Bool:
-      return s.*k.boolField ? "1" : "0";
-    case SettingType::Int:
-      return std::to_string(s.*k.intField);
-    case SettingType::String:
-      return s.*k.textField;
-  }
-  return {};
-}
-
 // A value of the key other than its dialog default, as the file spells it.
 std::string OtherValue(const SettingKey& k) {
   switch (k.control.kind) {
@@ -326,18 +314,21 @@ void SetWidgetValue(TSetting& dialog, const SettingKey& k, const std::string& va
 // its default, so no two keys share or swap a widget.
 TEST(SettingDialog, EachKeyLoadsIntoItsOwnWidget) {
   TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteSettings(dir.File("defaults.ini"), DialogDefaults(), error));
+  const Profile defaults(dir.File("defaults.ini"));
   const std::string path = dir.File("QUIBKARAOKE.ini");
-  const Settings defaults = DialogDefaults();
   TSetting dialog(path);
   for (const SettingKey& k : SettingsTable()) {
     if (!k.dialogKey) continue;
     const std::string value = OtherValue(k);
-    ASSERT_NE(value, FieldText(defaults, k)) << k.key;
+    ASSERT_NE(value, defaults.ReadString(k.section, k.key, "?")) << k.key;
     dir.Write("QUIBKARAOKE.ini", "[" + std::string(k.section) + "]\n" + k.key + "=" + value + "\n");
     dialog.FormCreate();
     for (const SettingKey& other : SettingsTable()) {
       if (!other.dialogKey) continue;
-      EXPECT_EQ(WidgetValue(dialog, other), &other == &k ? value : FieldText(defaults, other))
+      EXPECT_EQ(WidgetValue(dialog, other),
+                &other == &k ? value : defaults.ReadString(other.section, other.key, "?"))
           << other.key << " with " << k.key << "=" << value;
     }
   }
@@ -350,10 +341,10 @@ TEST(SettingDialog, EveryWidgetSavesIntoItsOwnKey) {
   for (const SettingKey& k : SettingsTable())
     if (k.dialogKey) SetWidgetValue(dialog, k, OtherValue(k));
   dialog.BitBtn1Click();
-  const Settings back = ReadDialogSettings(path);
+  const Profile back(path);
   for (const SettingKey& k : SettingsTable())
     if (k.dialogKey) {
-      EXPECT_EQ(FieldText(back, k), OtherValue(k)) << k.key;
+      EXPECT_EQ(back.ReadString(k.section, k.key, "?"), OtherValue(k)) << k.key;
     }
 }
 
