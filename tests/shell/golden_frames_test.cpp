@@ -35,7 +35,7 @@ constexpr int FrameMs = 15;
 // 3 leaves one level spare. Text is rasterised by the same code on every
 // build, but a handful of pixels are allowed beyond that for glyph edges of a
 // slightly different font library. The limit is kept low on purpose: moving
-// the karaoke wipe by 2 pixels changes a few dozen pixels, and that must fail.
+// the karaoke wipe's edge by 2 pixels changes 28 pixels, and that must fail.
 constexpr int ChannelTolerance = 3;
 constexpr int OutlierLimit = W * H / 20000;
 
