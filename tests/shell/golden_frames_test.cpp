@@ -176,7 +176,7 @@ struct GoldenFrames : ::testing::Test {
 
 TEST_F(GoldenFrames, KaraokeWipeInTheMiddleOfALine) {
   // Pieces end at their tags; at 2.61 s "Walking un" is sung and "der" is a
-  // fifth through, so the line is coloured up to the middle of that piece.
+  // fifth through, so the colour stops inside its first letter.
   const std::string lyrics = dir.Write("song_t.txt",
                                        "@TimeRatio=1.0\r\n"
                                        "[00:01:00]Walk[00:01:50]ing[00:02:00] un[00:02:50]der"
@@ -186,9 +186,9 @@ TEST_F(GoldenFrames, KaraokeWipeInTheMiddleOfALine) {
                                        "[00:07:50]lo[00:08:50]\r\n");
   const std::string song = dir.Write("song.wav", "RIFF");
   player.length = 30000;
-  Start("[Option]\nUseBGM=1\nBGM=" + song + "\nUseMessage=1\nMESSAGE=" + lyrics +
-        "\n[Effect]\niBackT=0\niFSizePer=200\n");
-  RunFrames(2610 / FrameMs);
+  ASSERT_NO_FATAL_FAILURE(Start("[Option]\nUseBGM=1\nBGM=" + song + "\nUseMessage=1\nMESSAGE=" +
+                                lyrics + "\n[Effect]\niBackT=0\niFSizePer=200\n"));
+  ASSERT_NO_FATAL_FAILURE(RunFrames(2610 / FrameMs));
   ASSERT_EQ(core->ctx().playback.LyricClock, 2610);
   ASSERT_EQ(core->ctx().CurrentLine, 0);
   ExpectMatchesGolden(Frame(), "karaoke_wipe");
@@ -200,18 +200,19 @@ TEST_F(GoldenFrames, SlideshowCrossFadeHalfway) {
   std::filesystem::create_directories(pics);
   ASSERT_TRUE(test::WritePictureJpeg(pics + "/a.jpg", 320, 200, 20));
   ASSERT_TRUE(test::WritePictureJpeg(pics + "/b.jpg", 240, 240, 200));
-  Start("[Option]\nUseGaz=1\nImages=" + pics + "\nGazStyle=5\n[Effect]\niBackT=0\n");
+  ASSERT_NO_FATAL_FAILURE(
+      Start("[Option]\nUseGaz=1\nImages=" + pics + "\nGazStyle=5\n[Effect]\niBackT=0\n"));
   // The first picture fades in and stays; past 3 s the cycle restarts with the
   // second, which fades in over the first for 1 s. 34 frames into that: 51 %.
-  RunFrames(201 + 34);
+  ASSERT_NO_FATAL_FAILURE(RunFrames(201 + 34));
   ASSERT_EQ(core->ctx().ImageTime, 510);
   ExpectMatchesGolden(Frame(), "slideshow_crossfade");
 }
 
 TEST_F(GoldenFrames, ChristmasGreetingOverSpaceFlight) {
-  Start("[Effect]\niBackT=2\n", LocalDate{2026, 12, 24});
+  ASSERT_NO_FATAL_FAILURE(Start("[Effect]\niBackT=2\n", LocalDate{2026, 12, 24}));
   // The greeting stays at full level until its last 2 s of 10.
-  RunFrames(7800 / FrameMs);
+  ASSERT_NO_FATAL_FAILURE(RunFrames(7800 / FrameMs));
   ASSERT_EQ(core->ctx().Season, 4);
   ExpectMatchesGolden(Frame(), "christmas_greeting");
 }
