@@ -33,7 +33,8 @@ namespace {
 const char* const SaverTitle = "QUIB KARAOKE SCREENSAVER";
 const char* const SettingTitle = "QUIB Setting";
 const char* const PreviewLockName = "MTX_QUIB KARAOKE SCREENSAVER";
-// Two full-screen copies would fight over the keyboard grab and the music.
+// Two full-screen copies on one display would fight over the keyboard grab
+// and the music; the display's name is added to this.
 const char* const SaverLockName = "QUIB KARAOKE SAVER";
 // The screen-saver daemon starts one copy per monitor; the first plays the music.
 const char* const DaemonMusicLockName = "QUIB KARAOKE MUSIC";
@@ -59,6 +60,21 @@ bool HaveDisplay() {
 
 int StatusOf(int code) {
   return code & 0xFF;
+}
+
+// The display a full-screen copy covers, as a lock-name part: ":0.0" and
+// ":0" are one display; copies on separate displays of the same user (two
+// seats, a nested or virtual server) do not meet.
+std::string DisplayLockKey() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  std::string key = x && *x ? x : (w && *w ? w : "");
+  const size_t colon = key.rfind(':');
+  const size_t dot = key.find('.', colon == std::string::npos ? 0 : colon);
+  if (colon != std::string::npos && dot != std::string::npos) key.erase(dot);
+  for (char& c : key)
+    if (c == '/') c = '_';
+  return key;
 }
 
 bool HostWindowExists(unsigned long window) {
@@ -122,7 +138,7 @@ int RunApplication(int argc, char** argv) {
   static NamedLock previewLock(PreviewLockName);
   if (d.mode == RunMode::Preview && !d.xscreensaverWindow && !previewLock.TryAcquire())
     return StatusOf(-1);
-  static NamedLock saverLock(SaverLockName);
+  static NamedLock saverLock(std::string(SaverLockName) + " " + DisplayLockKey());
   if (d.mode == RunMode::Saver && !d.xscreensaverWindow && !saverLock.TryAcquire())
     return StatusOf(-1);
 
