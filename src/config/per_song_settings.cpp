@@ -3,7 +3,6 @@
 #include "config/settings_file.h"
 #include "platform/files.h"
 #include "platform/profile.h"
-#include "shell/saver_context.h"
 
 namespace quib {
 
@@ -30,19 +29,18 @@ void ApplyPerSongSettings(Settings& s) {
   for (const char* name : ReadKeys) ReadSettingKey(profile, *FindSettingKey(name), s, current);
 }
 
-void SavePerSongSettings(SaverContext& ctx) {
-  const Settings& s = ctx.settings;
-  if (!s.UseBGM) return;
+std::string SavePerSongSettings(const Settings& s) {
+  if (!s.UseBGM) return "";
   const std::string path = PerSongSettingsPath(s.BGM);
   // The per-song file holds no secret unless someone adds one by hand.
   Profile profile(path, 0644);
   for (int i = 0; i < SavedKeyCount; ++i) {
-    if (!WriteSettingKey(profile, *FindSettingKey(ReadKeys[i]), s)) {
-      ctx.message.MessageText = WriteRefusedText(path);
-      return;
-    }
+    if (!WriteSettingKey(profile, *FindSettingKey(ReadKeys[i]), s)) return WriteRefusedText(path);
   }
-  ctx.message.MessageText = "\"" + FileNamePart(path) + "\" save completed.";
+  std::string done = "\"";
+  done += FileNamePart(path);
+  done += "\" save completed.";
+  return done;
 }
 
 }  // namespace quib

@@ -8,8 +8,6 @@
 
 namespace quib {
 
-struct SaverContext;
-
 // BGM with its extension replaced by ".qka" (appended when it has none).
 std::string PerSongSettingsPath(const std::string& bgm);
 
@@ -19,9 +17,9 @@ std::string PerSongSettingsPath(const std::string& bgm);
 void ApplyPerSongSettings(Settings& s);
 
 // Ctrl+F9: writes the current TextBack, iNoiseT, iNoiseC and iBackT into the
-// current song's per-song file, keeping every other key of it, and reports on
-// the message line. Does nothing without music. A refused write stops at the
-// failing key and puts "<file> に書き込めません" on the message line.
-void SavePerSongSettings(SaverContext& ctx);
+// current song's per-song file, keeping every other key of it, and returns
+// the notice for the message line. Does nothing without music (returns "").
+// A refused write stops at the failing key and returns "<file> に書き込めません".
+std::string SavePerSongSettings(const Settings& s);
 
 }  // namespace quib

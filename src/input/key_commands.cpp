@@ -148,7 +148,7 @@ void KeyCommands::FormKeyDown(int key, bool ctrl) {
         }
         return;
       case VkF9:
-        if (s.UseBGM) SavePerSongSettings(ctx_);
+        if (s.UseBGM) message = SavePerSongSettings(s);
         return;
       case VkP:
         if (s.UseMessage) ExportPlainText(ctx_);

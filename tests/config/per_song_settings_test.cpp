@@ -6,7 +6,6 @@
 #include "platform/files.h"
 #include "platform/hostile_files.h"
 #include "platform/profile.h"
-#include "shell/saver_context.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -69,10 +68,7 @@ TEST(PerSongSettings, SaveWritesTheCurrentEffectsAndKeepsOtherKeys) {
   TempDir dir;
   const std::string bgm = dir.Write("song.mp3", "");
   const std::string qka = dir.Write("song.qka", "[Option]\nUsePass=1\nTextBack=0\n[Other]\nx=y\n");
-  SaverContext ctx;
-  ctx.settings = Playing(bgm);
-  SavePerSongSettings(ctx);
-  EXPECT_EQ(ctx.message.MessageText, "\"song.qka\" save completed.");
+  EXPECT_EQ(SavePerSongSettings(Playing(bgm)), "\"song.qka\" save completed.");
 
   Profile back(qka);
   EXPECT_EQ(back.ReadInteger("Option", "TextBack", -1), 2);
@@ -92,12 +88,9 @@ TEST(PerSongSettings, SaveWritesTheCurrentEffectsAndKeepsOtherKeys) {
 
 TEST(PerSongSettings, SaveDoesNothingWithoutMusic) {
   TempDir dir;
-  SaverContext ctx;
-  ctx.settings = Playing(dir.File("song.mp3"));
-  ctx.settings.UseBGM = false;
-  ctx.message.MessageText = "before";
-  SavePerSongSettings(ctx);
-  EXPECT_EQ(ctx.message.MessageText, "before");
+  Settings s = Playing(dir.File("song.mp3"));
+  s.UseBGM = false;
+  EXPECT_EQ(SavePerSongSettings(s), "");
   EXPECT_FALSE(PathExists(dir.File("song.qka")));
 }
 
@@ -105,10 +98,8 @@ TEST(PerSongSettings, RefusedSaveSaysSoOnTheMessageLine) {
   TempDir dir;
   // The per-song name is taken by a folder, so the file cannot be written.
   dir.Write("song.qka/keep", "");
-  SaverContext ctx;
-  ctx.settings = Playing(dir.File("song.mp3"));
-  SavePerSongSettings(ctx);
-  EXPECT_EQ(ctx.message.MessageText, dir.File("song.qka") + " に書き込めません");
+  EXPECT_EQ(SavePerSongSettings(Playing(dir.File("song.mp3"))),
+            dir.File("song.qka") + " に書き込めません");
 }
 
 TEST(PerSongSettings, AnUnreadableFileChangesNothingAndIsNotRewritten) {
@@ -127,10 +118,7 @@ TEST(PerSongSettings, AnUnreadableFileChangesNothingAndIsNotRewritten) {
     EXPECT_FALSE(s.UsePass) << f.kind;
   }
   // The last one leads to a file over the bound: saving would replace what was never read.
-  SaverContext ctx;
-  ctx.settings = Playing(song + ".mp3");
-  SavePerSongSettings(ctx);
-  EXPECT_EQ(ctx.message.MessageText, song + ".qka に書き込めません");
+  EXPECT_EQ(SavePerSongSettings(Playing(song + ".mp3")), song + ".qka に書き込めません");
   const std::string left = test::ReadAll(hostile.files.back().path);
   EXPECT_EQ(left.size(), MaxSettingsFileBytes + 1);
   EXPECT_EQ(left.substr(0, qka.size()), qka);
