@@ -13,6 +13,7 @@
 #include "platform/media_player.h"
 #include "platform/mixer.h"
 #include "shell/saver_core.h"
+#include "support/null_shell.h"
 #include "support/test_support.h"
 
 // The resources live in the shell's static library: registered by hand, as the program does.
@@ -22,17 +23,6 @@ static void InitResources() {
 
 namespace quib {
 namespace {
-
-class NullShell : public ShellServices {
- public:
-  void StartFrameTimer() override {}
-  void StopFrameTimer() override {}
-  bool FrameTimerRunning() const override { return false; }
-  void DrawFrameNow() override {}
-  void SetCaption(const std::string&) override {}
-  void Beep() override {}
-  void RequestClose() override {}
-};
 
 // The PNG of the source tree, decoded by Qt alone.
 QImage SourcePicture(const char* name) {
@@ -75,7 +65,7 @@ struct ArtFixture : ::testing::Test {
   ManualClock clock;
   FakeMediaPlayer player;
   FakeMixer mixer;
-  NullShell shell;
+  test::NullShell shell;
   std::unique_ptr<SaverCore> core;
 };
 

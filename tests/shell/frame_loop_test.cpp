@@ -4,21 +4,10 @@
 
 #include "platform/clock.h"
 #include "platform/media_player.h"
+#include "support/null_shell.h"
 
 namespace quib {
 namespace {
-
-class NullShell : public ShellServices {
- public:
-  void StartFrameTimer() override { running = true; }
-  void StopFrameTimer() override { running = false; }
-  bool FrameTimerRunning() const override { return running; }
-  void DrawFrameNow() override {}
-  void SetCaption(const std::string&) override {}
-  void Beep() override {}
-  void RequestClose() override {}
-  bool running = false;
-};
 
 struct FrameFixture : ::testing::Test {
   FrameFixture() {
@@ -33,7 +22,7 @@ struct FrameFixture : ::testing::Test {
 
   ManualClock clock;
   FakeMediaPlayer player;
-  NullShell shell;
+  test::NullShell shell;
   SaverContext ctx;
   FrameLoop loop;
 };

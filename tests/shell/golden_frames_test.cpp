@@ -21,6 +21,7 @@
 #include "platform/mixer.h"
 #include "render/layer_fixtures.h"
 #include "shell/saver_core.h"
+#include "support/null_shell.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -38,18 +39,6 @@ constexpr int FrameMs = 15;
 // the karaoke wipe's edge by 2 pixels changes 28 pixels, and that must fail.
 constexpr int ChannelTolerance = 3;
 constexpr int OutlierLimit = W * H / 20000;
-
-class FakeShell : public ShellServices {
- public:
-  void StartFrameTimer() override { running = true; }
-  void StopFrameTimer() override { running = false; }
-  bool FrameTimerRunning() const override { return running; }
-  void DrawFrameNow() override {}
-  void SetCaption(const std::string&) override {}
-  void Beep() override {}
-  void RequestClose() override {}
-  bool running = false;
-};
 
 QImage ToImage(const Canvas& c) {
   QImage img(reinterpret_cast<const uchar*>(c.Bits()), c.Width(), c.Height(), c.BytesPerLine(),
@@ -170,7 +159,7 @@ struct GoldenFrames : ::testing::Test {
   ManualClock clock;
   FakeMediaPlayer player;
   FakeMixer mixer;
-  FakeShell shell;
+  test::NullShell shell;
   std::unique_ptr<SaverCore> core;
 };
 
