@@ -1,5 +1,5 @@
-// The picture layers of one frame, composed in the frame loop's order, at
-// full HD and 4K:
+// Whole frames of picture layers, composed by the frame loop, at full HD and
+// 4K (no lyrics, message or greeting, so the picture layers are the cost):
 //   ripple + cross-fade (style 5) at 50 % + digital noise + mascots
 //   space flight + vertical scroll (style 2) at 80 %
 //   laser + tiles (style 3) + cinema noise
@@ -23,10 +23,8 @@
 #include <vector>
 
 #include "platform/jpeg.h"
-#include "render/background_layer.h"
-#include "render/mascot_layer.h"
-#include "render/noise_layer.h"
-#include "render/slideshow_layer.h"
+#include "render/frame_loop.h"
+#include "support/scene_parts.h"
 
 namespace {
 
@@ -76,20 +74,12 @@ void MakePictures() {
   WritePhoto(g_big, 4000, 3000, 9);
 }
 
-struct Scene {
+struct Choice {
   int backType;
   int style;
   int opacity;
   int noise;
   bool mascots;
-};
-
-struct Layers {
-  SaverContext ctx;
-  BackgroundLayer background;
-  SlideshowLayer slideshow;
-  MascotLayer mascots;
-  NoiseLayer noise;
 };
 
 double ThreadCpuUs() {
@@ -104,33 +94,28 @@ void SetMedian(benchmark::State& state, std::vector<double>& frameUs) {
   state.counters["median_cpu_us"] = frameUs[frameUs.size() / 2];
 }
 
-void Compose(benchmark::State& state, const Scene& scene) {
+void Compose(benchmark::State& state, const Choice& choice) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  Layers l;
-  SaverContext& ctx = l.ctx;
-  ctx.settings.iBackT = scene.backType;
-  ctx.settings.UseGaz = true;
-  ctx.settings.GazStyle = scene.style;
-  ctx.settings.bTransA = scene.opacity;
-  ctx.settings.iNoiseT = scene.noise;
-  ctx.ShowObject = scene.mascots;
-  ctx.ImageFiles = g_photos;
-  ctx.mascot.SetSize(w / 20, w / 20);
-  ctx.mascot.SetBrushColour(RGB(255, 0, 255));
-  ctx.mascot.FillRect(0, 0, w / 20, w / 20);
-  ctx.mascot.SetBrushColour(RGB(200, 210, 230));
-  ctx.mascot.Ellipse(2, 2, w / 20 - 2, w / 20 - 2);
-  ctx.banner.SetSize(200, 50);
-  ctx.banner.SetBrushColour(RGB(40, 30, 120));
-  ctx.banner.FillRect(0, 0, 200, 50);
-  Canvas back(w, h);
-  FrameValues f;
-  f.W = w;
-  f.H = h;
-  f.u = w / 48;
-  f.v = h / 64;
-  f.dt = 15;
-  f.now = 100000;
+  test::SceneParts parts;
+  parts.settings.iBackT = choice.backType;
+  parts.settings.UseGaz = true;
+  parts.settings.GazStyle = choice.style;
+  parts.settings.bTransA = choice.opacity;
+  parts.settings.iNoiseT = choice.noise;
+  parts.ShowObject = choice.mascots;
+  parts.ImageFiles = g_photos;
+  parts.mascot.SetSize(w / 20, w / 20);
+  parts.mascot.SetBrushColour(RGB(255, 0, 255));
+  parts.mascot.FillRect(0, 0, w / 20, w / 20);
+  parts.mascot.SetBrushColour(RGB(200, 210, 230));
+  parts.mascot.Ellipse(2, 2, w / 20 - 2, w / 20 - 2);
+  parts.banner.SetSize(200, 50);
+  parts.banner.SetBrushColour(RGB(40, 30, 120));
+  parts.banner.FillRect(0, 0, 200, 50);
+  const Scene scene = parts.View();
+  FrameLoop loop;
+  loop.Resize(w, h);
+  FrameValues f = test::Frame(w, h, 15, false, 100000);
   std::vector<double> frameUs;
   frameUs.reserve(1 << 16);
   bool first = true;
@@ -139,18 +124,8 @@ void Compose(benchmark::State& state, const Scene& scene) {
     f.sizeChanged = first;
     first = false;
     f.now += f.dt;
-    if (!SlideshowLayer::CoversScreen(ctx)) {
-      back.SetBrushStyle(BrushStyle::Solid);
-      back.SetBrushColour(0);
-      back.FillRect(0, 0, w, h);
-      l.mascots.DrawBanner(back, f, ctx);
-      l.background.Draw(back, f, ctx);
-    }
-    back.SetBrushStyle(BrushStyle::Clear);
-    l.slideshow.Draw(back, f, ctx);
-    l.mascots.DrawMascots(back, f, ctx);
-    l.noise.Draw(back, f, ctx);
-    benchmark::DoNotOptimize(back.Pixel(w / 2, h / 2));
+    loop.Compose(f, scene);
+    benchmark::DoNotOptimize(loop.BackBuffer.Pixel(w / 2, h / 2));
     if (frameUs.size() < frameUs.capacity()) frameUs.push_back(ThreadCpuUs() - t0);
   }
   SetMedian(state, frameUs);

@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "lyrics/line_ops.h"
 #include "lyrics/lyrics_format.h"
 #include "render/lyrics_display.h"
 #include "render/overlays.h"
-#include "shell/saver_context.h"
+#include "render/scene.h"
+#include "support/scene_parts.h"
 
 namespace {
 
@@ -28,43 +31,42 @@ std::string KaraokeLine() {
   return line;
 }
 
-void Setup(SaverContext& ctx, bool overlays) {
-  ctx.settings.UseMessage = true;
-  ctx.settings.WipeStyle = 1;
-  ctx.settings.Debug = overlays;
-  ctx.settings.BGM = "/home/user/Music/song.mp3";
-  ctx.lyrics.LyricLines = {"[00:05:00]前の行", KaraokeLine(), "次の行も四十文字くらいの長さ", ""};
-  ctx.lyrics.LineTimes = {"[00:05:00]", "[00:10:00]", "[00:14:30]", "[00:18:00]"};
-  ctx.lyrics.LyricTagType = kTagKaraoke;
-  ctx.lyrics.encoding = Encoding::Utf8;
-  ctx.playback.SongLength = 245000;
-  ctx.CurrentLine = 1;
+void Setup(test::SceneParts& parts, bool overlays) {
+  parts.settings.UseMessage = true;
+  parts.settings.WipeStyle = 1;
+  parts.settings.Debug = overlays;
+  parts.settings.BGM = "/home/user/Music/song.mp3";
+  parts.lyrics.LyricLines = {"[00:05:00]前の行", KaraokeLine(), "次の行も四十文字くらいの長さ", ""};
+  parts.lyrics.LineTimes = {"[00:05:00]", "[00:10:00]", "[00:14:30]", "[00:18:00]"};
+  parts.lyrics.LyricTagType = kTagKaraoke;
+  parts.lyrics.encoding = Encoding::Utf8;
+  parts.SongLength = 245000;
+  parts.CurrentLine = 1;
+  if (overlays) {
+    parts.MessageText = "Master Volume : 40|曲：夜空の星|Push [Enter] for Quick reference.";
+    parts.MessageOpacity = MessageOpacity(4000);
+  }
 }
 
 void Compose(benchmark::State& state, bool overlays) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  SaverContext ctx;
-  Setup(ctx, overlays);
+  test::SceneParts parts;
+  Setup(parts, overlays);
   Canvas back(w, h);
   LyricsDisplay lyrics;
   Overlays over;
-  FrameValues f;
-  f.W = w;
-  f.H = h;
-  f.u = w / 48;
-  f.v = h / 64;
-  f.dt = 15;
+  const FrameValues f = test::Frame(w, h);
   int clock = 10400;
   for (auto _ : state) {
     // Inside the line's steady part, so every frame wipes.
     clock = clock >= 13200 ? 10400 : clock + 15;
-    ctx.playback.PlayPosition = clock;
-    lyrics.DrawLyricLines(back, f, ctx, clock);
-    if (overlays) {
-      ctx.message.MessageText = "Master Volume : 40|曲：夜空の星|Push [Enter] for Quick reference.";
-      ctx.message.MessageTime = 4000;
-      over.DrawOverlays(back, f, ctx, lyrics, clock);
-    }
+    // The session's choice of line belongs to the lyric step it measures.
+    parts.LyricClock = clock;
+    parts.PlayPosition = clock;
+    parts.SelectLine();
+    const Scene scene = parts.View();
+    lyrics.DrawLyricLines(back, f, scene);
+    if (overlays) over.DrawOverlays(back, f, scene, lyrics);
     benchmark::DoNotOptimize(back.Pixel(w / 2, h - 5 * f.u));
   }
 }

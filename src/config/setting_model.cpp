@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "config/settings_file.h"
+#include "config/song_switch.h"
 #include "platform/files.h"
 
 namespace quib {
@@ -142,13 +143,6 @@ bool SettingModel::BitBtn1Click(std::string& error) {
 }
 
 void SettingModel::Button1Click() {
-  SettingControls& c = controls;
-  // Noted before anything changes: whether the lyrics and pictures belonged
-  // to the old song's folder decides whether they follow the new song.
-  const std::string oldFolder = FolderPart(c.Edit1);
-  const bool lyricsBesideOld = FolderPart(c.Edit2) == oldFolder;
-  const bool picturesUnderOld = c.Edit3.substr(0, oldFolder.size()) == oldFolder;
-
   std::string chosen;
   if (PresetBGM.empty()) {
     bgmAccepted_ = ExecuteOpenDialog1 && ExecuteOpenDialog1(chosen) && !chosen.empty();
@@ -158,28 +152,13 @@ void SettingModel::Button1Click() {
   }
   if (!bgmAccepted_) return;
 
-  if (lyricsBesideOld) c.CheckBox2 = false;
-  if (picturesUnderOld) c.CheckBox4 = false;
-
-  c.CheckBox1 = true;
-  c.Edit1 = chosen;
-  const std::string folder = FolderPart(chosen);
-  OpenDialog2InitialDir = folder;
-
-  const std::string stem = ChangeExtension(chosen, "");
-  std::string lyrics;
-  if (PathExists(stem + ".txt")) lyrics = stem + ".txt";
-  if (PathExists(stem + "_t.txt")) lyrics = stem + "_t.txt";
-  if (!lyrics.empty()) {
-    c.CheckBox2 = true;
-    c.Edit2 = lyrics;
-  }
-
-  const std::string pictures = folder + "qkaraimg/";
-  if (PathExists(pictures)) {
-    c.CheckBox4 = true;
-    c.Edit3 = pictures;
-  }
+  // The choice's keys are check boxes and texts, which go through their
+  // controls and back unchanged.
+  Settings s = ToSettings();
+  ApplyMusicChoice(s, chosen);
+  for (const SettingKey& k : SettingsTable())
+    if (IsMusicChoiceKey(k.key)) ShowInControl(k, s, controls);
+  OpenDialog2InitialDir = FolderPart(chosen);
 }
 
 void SettingModel::Button2Click() {

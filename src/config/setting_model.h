@@ -2,14 +2,13 @@
 // The settings dialog without widgets: the value of every control, the load
 // (FormCreate), the save (BitBtn1Click), the music, lyrics and picture folder
 // choices and the password filter. The Qt dialog binds its widgets to this;
-// the running saver uses it alone, hidden, for its song switches.
+// the running saver's song switches follow its music choice (song_switch.h).
 #include <functional>
 #include <string>
 
 #include "config/setting_controls.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
-#include "shell/saver_context.h"
 
 namespace quib {
 
@@ -37,7 +36,7 @@ char Edit4KeyPress(char key);
 // PasswordMaxLength.
 std::string FilterPasswordText(const std::string& text);
 
-class SettingModel final : public SongSwitchDialog {
+class SettingModel final {
  public:
   explicit SettingModel(std::string settingsPath);
 
@@ -60,14 +59,14 @@ class SettingModel final : public SongSwitchDialog {
   // The values OK writes, converted from the controls.
   Settings ToSettings() const;
   // OK: writes all 35 keys. False with the refusal text when a write failed.
-  bool BitBtn1Click(std::string& error) override;
+  bool BitBtn1Click(std::string& error);
   // The music choice; with PresetBGM set no chooser is shown.
-  void Button1Click() override;
+  void Button1Click();
   void Button2Click();  // lyrics file
   void Button3Click();  // picture folder
 
-  void SetPresetBGM(const std::string& path) override { PresetBGM = path; }
-  bool BGMAccepted() const override { return bgmAccepted_; }
+  void SetPresetBGM(const std::string& path) { PresetBGM = path; }
+  bool BGMAccepted() const { return bgmAccepted_; }
 
  private:
   std::string settingsPath_;

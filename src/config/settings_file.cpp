@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/ascii.h"
 #include "platform/profile.h"
 
 namespace quib {
@@ -175,17 +176,6 @@ constexpr std::array<SettingKey, 37> Table = {{
          Edit("Edit4", &C::Edit4, ControlKind::Password)),
 }};
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 Settings DefaultsOf(bool dialog) {
   Settings s;
   for (const SettingKey& k : Table) {
@@ -226,7 +216,7 @@ std::span<const SettingKey> SettingsTable() {
 
 const SettingKey* FindSettingKey(std::string_view key) {
   for (const SettingKey& k : Table)
-    if (SameNoCase(k.key, key)) return &k;
+    if (EqualsNoCase(k.key, key)) return &k;
   return nullptr;
 }
 

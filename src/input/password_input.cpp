@@ -31,42 +31,37 @@ char TypedCharacter(int key) {
 
 }  // namespace
 
-bool PasswordGuardsClose(const SaverContext& ctx) {
-  return ctx.runMode == RunMode::Saver && ctx.settings.UsePass;
-}
-
-bool PasswordCloseQuery(SaverContext& ctx) {
-  if (!PasswordGuardsClose(ctx) || ctx.password.PasswordOK) return true;
-  ctx.password.PasswordMode = true;
-  ctx.message.MessageText = "Please, enter password to escape.";
+bool PasswordCloseQuery(PasswordEntry& entry, bool guarded, std::string& message) {
+  if (!guarded || entry.PasswordOK) return true;
+  entry.PasswordMode = true;
+  message = "Please, enter password to escape.";
   return false;
 }
 
-void PasswordKeyDown(SaverContext& ctx, int key) {
-  PasswordEntry& entry = ctx.password;
+bool PasswordKeyDown(PasswordEntry& entry, std::string_view password, int key,
+                     std::string& message) {
   if (char c = TypedCharacter(key)) {
     if (entry.PasswordInput.size() < MaxInputBytes) entry.PasswordInput += c;
-    return;
+    return false;
   }
   switch (key) {
     case VkBack:
       if (!entry.PasswordInput.empty()) entry.PasswordInput.pop_back();
-      return;
+      return false;
     case VkEscape:
       entry.PasswordMode = false;
       entry.PasswordInput.clear();
-      return;
+      return false;
     case VkReturn:
-      if (TrimControlAndSpace(entry.PasswordInput) == ctx.settings.Password) {
+      if (TrimControlAndSpace(entry.PasswordInput) == password) {
         entry.PasswordOK = true;
-        if (ctx.shell) ctx.shell->RequestClose();
-      } else {
-        ++entry.FailCount;
-        ctx.message.MessageText = "Password incorrect. (" + std::to_string(entry.FailCount) + ")";
+        return true;
       }
-      return;
+      ++entry.FailCount;
+      message = "Password incorrect. (" + std::to_string(entry.FailCount) + ")";
+      return false;
     default:
-      return;
+      return false;
   }
 }
 

@@ -1,20 +1,23 @@
 #pragma once
 // The escape password: the close request turns the entry on, typed keys
-// build PasswordInput, Enter checks it. The state is ctx.password.
-#include "shell/saver_context.h"
+// build PasswordInput, Enter checks it.
+#include <string>
+#include <string_view>
+
+#include "input/password_entry.h"
 
 namespace quib {
 
-// Whether closing needs the password: the full-screen saver with UsePass on.
-bool PasswordGuardsClose(const SaverContext& ctx);
-
 // The close query (every close request: keys, mouse, the window manager).
-// Returns whether the window may close now; when it may not, the entry is
-// turned on and the prompt message set.
-bool PasswordCloseQuery(SaverContext& ctx);
+// guarded: whether closing needs the password (the full-screen saver with
+// UsePass on). Returns whether the window may close now; when it may not,
+// the entry is turned on and message holds the prompt.
+bool PasswordCloseQuery(PasswordEntry& entry, bool guarded, std::string& message);
 
-// One key press while ctx.password.PasswordMode is on. On the right
-// password, PasswordOK is set and the close is requested again.
-void PasswordKeyDown(SaverContext& ctx, int key);
+// One key press while entry.PasswordMode is on. Returns true when the right
+// password was entered (PasswordOK is then set): the caller asks to close
+// again. A wrong one puts its count in message.
+bool PasswordKeyDown(PasswordEntry& entry, std::string_view password, int key,
+                     std::string& message);
 
 }  // namespace quib

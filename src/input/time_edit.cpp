@@ -6,8 +6,6 @@
 #include "config/settings_file.h"
 #include "lyrics/lyrics_format.h"
 #include "platform/files.h"
-#include "platform/media_player.h"
-#include "sound/music_playback.h"
 
 namespace quib {
 
@@ -30,49 +28,38 @@ std::string WithoutTimeTag(const std::string& line) {
   return line.substr(Shape.size());
 }
 
-int RecordingTime(SaverContext& ctx) {
-  // The position of MIDI music is not read back from the player; the frame
-  // loop counts it instead.
-  if (ctx.playback.IsMidi || !ctx.player) return ctx.playback.PlayPosition;
-  return ctx.player->Position();
-}
-
 }  // namespace
 
-void PrepareTimeEdit(SaverContext& ctx) {
-  LyricState& lyrics = ctx.lyrics;
+void PrepareTimeEdit(LyricState& lyrics, Settings& settings) {
   lyrics.LineTimes.assign(1, ZeroTag);
   if (!lyrics.LyricLines.empty())
     lyrics.LyricLines[0] = ZeroTag + WithoutTimeTag(lyrics.LyricLines[0]);
   // Timing by ear needs the line at full size and the words on the music's own clock.
-  ctx.settings.iFSizePer = 100;
-  ctx.settings.iTextTiming = 0;
+  settings.iFSizePer = 100;
+  settings.iTextTiming = 0;
 }
 
-void MarkNextLine(SaverContext& ctx) {
-  std::vector<std::string>& lines = ctx.lyrics.LyricLines;
-  const int next = ctx.CurrentLine + 1;
+void MarkNextLine(LyricState& lyrics, int currentLine, int time) {
+  std::vector<std::string>& lines = lyrics.LyricLines;
+  const int next = currentLine + 1;
   // Before the first frame no line is current yet, and line 0 is fixed at 0:
   // a mark then would land on the wrong line. The final empty line is no lyric.
-  if (ctx.CurrentLine < 0 || next + 1 >= static_cast<int>(lines.size())) return;
-  const int t = RecordingTime(ctx);
-  const std::string tag = FormatTimeTag(t < 0 ? 0 : t);
+  if (currentLine < 0 || next + 1 >= static_cast<int>(lines.size())) return;
+  const std::string tag = FormatTimeTag(time < 0 ? 0 : time);
   lines[next] = tag + WithoutTimeTag(lines[next]);
-  ctx.lyrics.LineTimes.push_back(tag);
+  lyrics.LineTimes.push_back(tag);
 }
 
-void UnmarkLine(SaverContext& ctx) {
-  if (!ctx.RewindArmed || ctx.playback.IsMidi) return;
-  ctx.RewindArmed = false;
-  std::vector<std::string>& lines = ctx.lyrics.LyricLines;
-  if (ctx.CurrentLine >= 1 && ctx.CurrentLine < static_cast<int>(lines.size())) {
-    lines[ctx.CurrentLine] = WithoutTimeTag(lines[ctx.CurrentLine]);
-    if (!ctx.lyrics.LineTimes.empty()) ctx.lyrics.LineTimes.pop_back();
-    --ctx.CurrentLine;
-    PlayFrom(ctx, ParseTimeTag(lines[ctx.CurrentLine]));
-  } else if (ctx.CurrentLine == 0) {
-    PlayFrom(ctx, 0);
+std::optional<int> UnmarkLine(LyricState& lyrics, int& currentLine) {
+  std::vector<std::string>& lines = lyrics.LyricLines;
+  if (currentLine >= 1 && currentLine < static_cast<int>(lines.size())) {
+    lines[currentLine] = WithoutTimeTag(lines[currentLine]);
+    if (!lyrics.LineTimes.empty()) lyrics.LineTimes.pop_back();
+    --currentLine;
+    return ParseTimeTag(lines[currentLine]);
   }
+  if (currentLine == 0) return 0;
+  return std::nullopt;
 }
 
 std::string TimeEditBackupName(const std::string& lyricsPath) {
@@ -83,24 +70,23 @@ std::string TimeEditBackupName(const std::string& lyricsPath) {
   return folder + name.substr(0, dot) + "_org" + name.substr(dot);
 }
 
-bool SaveTimedLyrics(SaverContext& ctx) {
-  const std::string& path = ctx.settings.MESSAGE;
+bool SaveTimedLyrics(const std::string& path, const std::vector<std::string>& lines,
+                     std::string& message) {
   if (path.empty()) return false;
   const std::string backup = TimeEditBackupName(path);
   // The backup is a copy rather than the renamed file, so the lyrics file
   // stays in place until the new one replaces it in one step. A lyrics file
   // that has vanished has nothing left to keep.
   if (!PathExists(backup) && PathExists(path) && !CopyFileBytes(path, backup)) {
-    ctx.message.MessageText = WriteRefusedText(backup);
+    message = WriteRefusedText(backup);
     return false;
   }
-  std::vector<std::string> lines = ctx.lyrics.LyricLines;
-  if (!lines.empty()) lines.pop_back();  // the end marker is no line of the file
-  if (!WriteTextLines(path, lines)) {
-    ctx.message.MessageText = WriteRefusedText(path);
+  std::vector<std::string> kept = lines;
+  if (!kept.empty()) kept.pop_back();  // the end marker is no line of the file
+  if (!WriteTextLines(path, kept)) {
+    message = WriteRefusedText(path);
     return false;
   }
-  if (ctx.shell) ctx.shell->Beep();
   return true;
 }
 

@@ -25,4 +25,36 @@ int FindCatalogueEntry(const std::vector<std::string>& entries, const std::strin
   return folded;
 }
 
+namespace {
+
+constexpr const char* MusicExtensions[] = {".wma", ".mp2", ".mp3", ".wav", ".mid", ".ogg"};
+
+}  // namespace
+
+bool IsMusicFile(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  return std::find(std::begin(MusicExtensions), std::end(MusicExtensions), ext) !=
+         std::end(MusicExtensions);
+}
+
+void ScanImages(const std::string& folder, std::vector<std::string>& out) {
+  out.clear();
+  std::vector<std::string> names;
+  if (!ListFolder(folder, "*.jpg", names)) return;
+  // The folder is used as stored; one that already ends in "/" gives a
+  // doubled separator, which file access takes as one.
+  for (const std::string& name : names) out.push_back(folder + "/" + name);
+  SortCatalogue(out);
+}
+
+bool ListMusicFiles(const std::string& folder, std::vector<std::string>& out) {
+  out.clear();
+  std::vector<std::string> names;
+  if (!ListFolder(folder, "*.*", names)) return false;
+  for (const std::string& name : names)
+    if (IsMusicFile(name)) out.push_back(folder + name);
+  SortCatalogue(out);
+  return true;
+}
+
 }  // namespace quib

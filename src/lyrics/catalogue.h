@@ -16,4 +16,15 @@ void SortCatalogue(std::vector<std::string>& entries);
 // otherwise the first equal but for case; -1 when there is none.
 int FindCatalogueEntry(const std::vector<std::string>& entries, const std::string& path);
 
+// Extension (lower-cased) is one of .wma .mp2 .mp3 .wav .mid .ogg.
+bool IsMusicFile(const std::string& path);
+
+// Fills out with folder + "/" + name for each "*.jpg" of folder, in
+// SortCatalogue order. Empty when the folder cannot be read.
+void ScanImages(const std::string& folder, std::vector<std::string>& out);
+
+// Music files of a folder (folder ends in "/"), in SortCatalogue order.
+// False when the folder cannot be listed.
+bool ListMusicFiles(const std::string& folder, std::vector<std::string>& out);
+
 }  // namespace quib

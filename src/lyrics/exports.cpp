@@ -4,32 +4,31 @@
 #include <vector>
 
 #include "lyrics/line_ops.h"
+#include "lyrics/lyric_state.h"
 #include "lyrics/lyric_text.h"
 #include "platform/files.h"
-#include "shell/saver_context.h"
 
 namespace quib {
 
 namespace {
 
-// Writes lines beside the music file with the given suffix in place of
-// its extension, and reports the outcome on the message line.
-bool WriteExport(SaverContext& ctx, const std::vector<std::string>& lines, const char* suffix) {
-  const std::string& bgm = ctx.settings.BGM;
+// Writes lines beside the music file with the given suffix in place of its extension.
+ExportResult WriteExport(const std::string& bgm, const std::vector<std::string>& lines,
+                         const char* suffix) {
   const std::string path = ChangeExtension(bgm, suffix);
+  ExportResult result;
   // Without a music file there is no folder to write beside; an empty name
   // would put the file wherever the process happens to run.
-  bool written = !FileNamePart(bgm).empty() && WriteTextLines(path, lines);
-  if (!written) {
-    ctx.message.MessageText = path + " に書き込めません";
-    return false;
+  result.written = !FileNamePart(bgm).empty() && WriteTextLines(path, lines);
+  if (!result.written) {
+    result.message = path + " に書き込めません";
+    return result;
   }
   // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string&&.
-  std::string done = "\"";
-  done += FileNamePart(path);
-  done += "\" save completed.";
-  ctx.message.MessageText = std::move(done);
-  return true;
+  result.message = "\"";
+  result.message += FileNamePart(path);
+  result.message += "\" save completed.";
+  return result;
 }
 
 }  // namespace
@@ -52,27 +51,25 @@ std::string ShortenText(std::string_view text, int n, Encoding enc) {
   return out;
 }
 
-bool ExportPlainText(SaverContext& ctx) {
-  if (!ctx.settings.UseMessage) return false;
+ExportResult ExportPlainText(const std::string& bgm, const LyricState& lyrics) {
   std::vector<std::string> lines;
-  lines.reserve(ctx.lyrics.LyricLines.size());
-  for (const auto& line : ctx.lyrics.LyricLines) {
-    lines.push_back(StripLyricTags(line, ctx.lyrics.encoding));
+  lines.reserve(lyrics.LyricLines.size());
+  for (const auto& line : lyrics.LyricLines) {
+    lines.push_back(StripLyricTags(line, lyrics.encoding));
   }
-  return WriteExport(ctx, lines, "_plain.txt");
+  return WriteExport(bgm, lines, "_plain.txt");
 }
 
-bool ExportSafeText(SaverContext& ctx) {
-  if (!ctx.settings.UseMessage) return false;
+ExportResult ExportSafeText(const std::string& bgm, const LyricState& lyrics) {
   std::vector<std::string> lines;
-  lines.reserve(ctx.lyrics.LyricLines.size());
-  for (const auto& line : ctx.lyrics.LyricLines) {
+  lines.reserve(lyrics.LyricLines.size());
+  for (const auto& line : lyrics.LyricLines) {
     // A plain byte search: the tag's "]" is at byte 10 whatever follows.
     size_t close = line.find(']');
     int p = close == std::string::npos ? 0 : static_cast<int>(std::min<size_t>(close + 1, 1 << 30));
-    lines.push_back(ShortenText(line, p + 2, ctx.lyrics.encoding));
+    lines.push_back(ShortenText(line, p + 2, lyrics.encoding));
   }
-  return WriteExport(ctx, lines, "_safe.txt");
+  return WriteExport(bgm, lines, "_safe.txt");
 }
 
 }  // namespace quib

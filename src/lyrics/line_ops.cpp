@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "lyrics/lyric_text.h"
+#include "lyrics/lyrics_format.h"
 
 namespace quib {
 
@@ -309,6 +310,28 @@ void SplitKaraokeLine(int clock, std::string_view line, int nextStart, Encoding 
     }
   }
   out.DoneText.assign(d, 0, doneLen);
+}
+
+namespace {
+
+int LineStartOf(const std::string& timeTag) {
+  return std::max(0, ParseTimeTag(timeTag) - LineLeadMs);
+}
+
+}  // namespace
+
+LineWindow SelectCurrentLine(int& currentLine, const std::vector<std::string>& lineTimes,
+                             int clock) {
+  LineWindow w;
+  const int count = static_cast<int>(lineTimes.size());
+  // Line 0 always starts at 0, so the text is up from the start of the song.
+  if (currentLine > 0 && currentLine < count) w.LineStart = LineStartOf(lineTimes[currentLine]);
+  if (currentLine + 1 < count && currentLine + 1 >= 0) {
+    w.NextStart = LineStartOf(lineTimes[currentLine + 1]);
+    if (clock >= w.NextStart) ++currentLine;
+  }
+  if (currentLine > 0 && clock < w.LineStart) --currentLine;
+  return w;
 }
 
 }  // namespace quib

@@ -3,6 +3,7 @@
 // export, and the karaoke split that the frame loop draws from.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lyrics/lyric_state.h"
 #include "platform/canvas.h"
@@ -26,5 +27,20 @@ std::string StripLyricTagsKeepTime(std::string_view line, Encoding enc);
 // out's string capacity: it runs once per frame.
 void SplitKaraokeLine(int clock, std::string_view line, int nextStart, Encoding enc,
                       KaraokeSplit& out);
+
+// A line comes up this long before its tag, so it is readable before its
+// first piece is sung.
+inline constexpr int LineLeadMs = 390;
+
+// Start of the current line and of the next one (ms, LineLeadMs before their tags).
+struct LineWindow {
+  int LineStart = 0;
+  int NextStart = 0;
+};
+
+// Moves currentLine at most one line toward the clock and returns the window
+// that the rest of the frame uses (computed before the move).
+LineWindow SelectCurrentLine(int& currentLine, const std::vector<std::string>& lineTimes,
+                             int clock);
 
 }  // namespace quib

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "lyrics/lyric_text.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 
 namespace quib {
@@ -45,17 +46,6 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A decimal number with optional surrounding blanks, as a finite float.
 bool ReadFloat(std::string_view s, float& value) {
   while (!s.empty() && IsScanSpace(s.front())) s.remove_prefix(1);
@@ -88,20 +78,41 @@ bool ContainsChar(std::string_view rest, char c, Encoding enc) {
 
 }  // namespace
 
+namespace {
+
+// The fields of "[%d:%d:%d]" that read, in order; the rest stay 0.
+int ScanTimeTag(std::string_view tag, int64_t (&field)[3]) {
+  size_t i = 0;
+  if (i >= tag.size() || tag[i] != '[') return 0;
+  ++i;
+  int read = 0;
+  for (; read < 3; ++read) {
+    if (read > 0) {
+      if (i >= tag.size() || tag[i] != ':') break;
+      ++i;
+    }
+    if (!ScanInt(tag, i, field[read])) break;
+  }
+  return read;
+}
+
+int TagMilliseconds(const int64_t (&field)[3]) {
+  return ClampToInt(field[0] * 60000 + field[1] * 1000 + field[2] * 10);
+}
+
+}  // namespace
+
 int ParseTimeTag(std::string_view tag) {
   int64_t field[3] = {0, 0, 0};
-  size_t i = 0;
-  if (i < tag.size() && tag[i] == '[') {
-    ++i;
-    for (int f = 0; f < 3; ++f) {
-      if (f > 0) {
-        if (i >= tag.size() || tag[i] != ':') break;
-        ++i;
-      }
-      if (!ScanInt(tag, i, field[f])) break;
-    }
-  }
-  return ClampToInt(field[0] * 60000 + field[1] * 1000 + field[2] * 10);
+  ScanTimeTag(tag, field);
+  return TagMilliseconds(field);
+}
+
+bool ReadTimeTag(std::string_view tag, int& ms) {
+  int64_t field[3] = {0, 0, 0};
+  if (ScanTimeTag(tag, field) != 3) return false;
+  ms = TagMilliseconds(field);
+  return true;
 }
 
 std::string FormatTimeTag(int ms) {

@@ -22,6 +22,9 @@ enum LyricTagKind : int {
 // (minutes*60000 + seconds*1000 + hundredths*10). A field that does not
 // read counts as 0, and so do the fields after it. Clamped to the int range.
 int ParseTimeTag(std::string_view tag);
+// The same reading, but only a tag whose three fields all read counts: false
+// (ms unchanged) otherwise.
+bool ReadTimeTag(std::string_view tag, int& ms);
 
 // "[%02d:%02d:%02d]" of (ms div 1000) div 60, (ms div 1000) mod 60 and
 // (ms div 10) mod 100: the canonical 10-byte tag for 0 <= ms < 100 minutes.

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/files.h"
+
 namespace quib {
 
 namespace {
@@ -64,15 +66,6 @@ int CodeOf(const GError* err) {
   else if (err->domain == GST_LIBRARY_ERROR)
     base = 400;
   return base + std::max(err->code, 0);
-}
-
-std::string LowerExtension(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = path.substr(dot);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
 }
 
 int NsToMs(gint64 ns) {

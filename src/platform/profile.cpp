@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 
 namespace quib {
@@ -52,17 +53,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The name of a "[name]" line, or false when the line is not a section header.
 bool SectionName(std::string_view line, std::string_view& name) {
   line = Trim(line);
@@ -100,7 +90,7 @@ Location Find(std::string_view text, const std::vector<Line>& lines, std::string
     std::string_view name;
     if (SectionName(line, name)) {
       if (inSection) break;  // only the first section of that name counts
-      if (EqualNoCase(name, Trim(section))) {
+      if (EqualsNoCase(name, Trim(section))) {
         inSection = true;
         loc.sectionFound = true;
         loc.sectionLine = loc.lastContent = i;
@@ -110,19 +100,12 @@ Location Find(std::string_view text, const std::vector<Line>& lines, std::string
     if (!inSection) continue;
     if (!Trim(line).empty()) loc.lastContent = i;
     std::string_view k, v;
-    if (!loc.keyFound && KeyValue(line, k, v) && EqualNoCase(k, Trim(key))) {
+    if (!loc.keyFound && KeyValue(line, k, v) && EqualsNoCase(k, Trim(key))) {
       loc.keyFound = true;
       loc.keyLine = i;
     }
   }
   return loc;
-}
-
-std::string FoldCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return out;
 }
 
 // The value as the profile functions return it: one pair of enclosing quotes
@@ -162,20 +145,20 @@ void Profile::Index(std::string_view text) {
     std::string_view line = text.substr(l.begin, l.end - l.begin);
     std::string_view name;
     if (SectionName(line, name)) {
-      auto [it, added] = sections_.try_emplace(FoldCase(name));
+      auto [it, added] = sections_.try_emplace(AsciiFold(name));
       current = added ? &it->second : nullptr;
       return;
     }
     std::string_view k, v;
-    if (current && KeyValue(line, k, v)) current->try_emplace(FoldCase(k), Unquoted(v));
+    if (current && KeyValue(line, k, v)) current->try_emplace(AsciiFold(k), Unquoted(v));
   });
 }
 
 std::string Profile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
-  auto s = sections_.find(FoldCase(Trim(section)));
+  auto s = sections_.find(AsciiFold(Trim(section)));
   if (s == sections_.end()) return def;
-  auto k = s->second.find(FoldCase(Trim(key)));
+  auto k = s->second.find(AsciiFold(Trim(key)));
   return k == s->second.end() ? def : k->second;
 }
 

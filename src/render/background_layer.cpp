@@ -2,21 +2,19 @@
 
 #include <cmath>
 
+#include "render/draw_units.h"
+
 namespace quib {
 namespace {
 
 // Degrees to radians the way the animation was tuned: with 3.14, not pi.
 constexpr double K = 3.14 / 180;
 
-int Trunc(double v) {
-  return static_cast<int>(v);
-}
-
 }  // namespace
 
-void BackgroundLayer::Draw(Canvas& back, const FrameValues& f, SaverContext& ctx) {
-  Random& r = ctx.random;
-  const int backType = ctx.settings.iBackT;
+void BackgroundLayer::Draw(Canvas& back, const FrameValues& f, const Scene& scene) {
+  Random& r = *scene.random;
+  const int backType = scene.settings.iBackT;
   if (backType == 1) {
     if (SceneTime > 5000) SceneTime = 0;
     if (SceneTime == 0) {

@@ -3,7 +3,7 @@
 // ripples, or one of them picked at random every five seconds.
 #include "platform/canvas.h"
 #include "render/frame_values.h"
-#include "shell/saver_context.h"
+#include "render/layer.h"
 
 namespace quib {
 
@@ -14,9 +14,9 @@ class BackgroundLayer {
   static constexpr int RippleCount = 12;
   static constexpr int RingCount = 10;
 
-  // Draws the effect that ctx.settings.iBackT names. Expects the brush to be
+  // Draws the effect that scene.settings.iBackT names. Expects the brush to be
   // solid; leaves pen and brush colours as the effect set them, pen style solid.
-  void Draw(Canvas& back, const FrameValues& f, SaverContext& ctx);
+  void Draw(Canvas& back, const FrameValues& f, const Scene& scene);
 
   // Read by tests and by nothing else; the state is process-lifetime.
   int SceneEffect = 0;

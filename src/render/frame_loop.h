@@ -1,36 +1,39 @@
 #pragma once
-// One frame: measure the time since the last one, compose every layer into
-// BackBuffer in a fixed order, and leave it for the window to show in one copy.
-// The loop owns time and the layers' lifetimes; each layer owns its state.
-#include <memory>
-
+// Composes one frame: every layer into BackBuffer in a fixed order, for the
+// window to show in one copy. The session decides what the frame shows
+// (Scene) and when; the loop only draws, and owns the layers and the one
+// generator they share.
 #include "platform/canvas.h"
 #include "render/background_layer.h"
 #include "render/frame_values.h"
 #include "render/greeting_layer.h"
+#include "render/layer.h"
 #include "render/lyrics_display.h"
 #include "render/mascot_layer.h"
 #include "render/noise_layer.h"
 #include "render/overlays.h"
+#include "render/random.h"
 #include "render/slideshow_layer.h"
-#include "shell/saver_context.h"
 
 namespace quib {
 
+// What the layers drew that the session acts on.
+struct FrameReport {
+  bool lyricLineDrawn = false;  // the current lyric line reached the screen
+};
+
 class FrameLoop {
  public:
-  // The frame step. W and H are the client size, cursor the pointer in
-  // screen pixels. Returns true when a frame was composed into BackBuffer.
-  bool Timer1Timer(SaverContext& ctx, int W, int H, Point cursor);
+  // Gives BackBuffer the client size; true when the size differs from the
+  // last one (the frame values of the next composed frame say so).
+  bool Resize(int W, int H);
+  // One frame of the scene into BackBuffer.
+  FrameReport Compose(const FrameValues& f, const Scene& scene);
+  // A new song was loaded: layers whose state follows the song start over.
+  void SongLoaded();
 
   Canvas BackBuffer;
-
-  // The values of the last composed frame.
-  const FrameValues& LastFrame() const { return frame_; }
-  // Whether the pointer rule of the frame step hides the pointer (only a
-  // maximized, borderless window whose pointer stands still).
-  bool PointerIdle() const { return pointerIdle_; }
-  void SetMaximizedBorderless(bool on) { maximizedBorderless_ = on; }
+  Random random;
 
   // The layers, exposed for tests and benchmarks.
   BackgroundLayer background;
@@ -44,10 +47,6 @@ class FrameLoop {
  private:
   int LastClientWidth = 0;
   int LastClientHeight = 0;
-  Point LastCursorPos;
-  FrameValues frame_;
-  bool pointerIdle_ = false;
-  bool maximizedBorderless_ = false;
 };
 
 }  // namespace quib

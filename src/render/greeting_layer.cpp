@@ -1,21 +1,19 @@
 #include "render/greeting_layer.h"
 
+#include "render/draw_units.h"
+
 namespace quib {
 namespace {
-
-int Trunc(double v) {
-  return static_cast<int>(v);
-}
 
 constexpr int ChristmasSeason = 4;
 constexpr int NewYearSeason = 1;
 
 }  // namespace
 
-void GreetingLayer::Draw(Canvas& back, const FrameValues& f, SaverContext& ctx) {
-  Random& r = ctx.random;
+void GreetingLayer::Draw(Canvas& back, const FrameValues& f, const Scene& scene) {
+  Random& r = *scene.random;
   back.SetTextBackground(true);
-  if (ctx.Season == ChristmasSeason) {
+  if (scene.Season == ChristmasSeason) {
     if (GreetingPending) {
       GreetingText = "Merry Christmas!!";
       GreetingTime = 10000;
@@ -51,7 +49,7 @@ void GreetingLayer::Draw(Canvas& back, const FrameValues& f, SaverContext& ctx) 
       const int d = Trunc(((120 - i) / 12.0 + 5) * f.W / 1024);
       back.Ellipse(px, py, px + d, py + d);
     }
-  } else if (ctx.Season == NewYearSeason && GreetingPending) {
+  } else if (scene.Season == NewYearSeason && GreetingPending) {
     GreetingText = "Happy New Year!!";
     GreetingTime = 10000;
   }

@@ -4,7 +4,7 @@
 
 #include "platform/canvas.h"
 #include "render/frame_values.h"
-#include "shell/saver_context.h"
+#include "render/layer.h"
 
 namespace quib {
 
@@ -13,7 +13,7 @@ class GreetingLayer {
   static constexpr int FlakeCount = 120;
 
   // ShowGreeting: every drawn frame, after the picture layers and before the lyrics.
-  void Draw(Canvas& back, const FrameValues& f, SaverContext& ctx);
+  void Draw(Canvas& back, const FrameValues& f, const Scene& scene);
 
   bool GreetingPending = true;
   int GreetingTime = 0;

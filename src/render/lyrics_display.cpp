@@ -6,26 +6,12 @@
 
 #include "lyrics/line_ops.h"
 #include "lyrics/lyrics_format.h"
+#include "render/draw_units.h"
 #include "render/text_draw.h"
-#include "shell/saver_context.h"
 
 namespace quib {
 
 namespace {
-
-constexpr Colour kRed = 0x0000FF;
-constexpr Colour kGreen = 0x00FF00;
-constexpr Colour kBlack = 0;
-// A line comes up this long before its tag, so it is readable before its first piece is sung.
-constexpr int kLineLead = 390;
-
-int Trunc(double v) {
-  return static_cast<int>(v);
-}
-
-int LineStartOf(const std::string& timeTag) {
-  return std::max(0, ParseTimeTag(timeTag) - kLineLead);
-}
 
 // Appends the overlay modes' marker for a line that shows no text.
 void MarkIfBlank(std::string& text, Colour& colour, Encoding enc) {
@@ -43,8 +29,8 @@ void DrawSideLine(Canvas& back, int x, int y, const std::string& text, Colour co
 
 }  // namespace
 
-FontSpec LyricFont(const SaverContext& ctx, int sizePoints) {
-  const Settings& s = ctx.settings;
+FontSpec LyricFont(const Scene& scene, int sizePoints) {
+  const Settings& s = scene.settings;
   FontSpec font;
   if (s.bFontSP) font.face = s.sFontNM;
   font.shiftJisCharset = true;
@@ -61,20 +47,6 @@ int LyricFontSize(int sizePercent, int u) {
   // (a magnitude of 2^31 / 100), which the canvas can still turn into pixels.
   constexpr int64_t Limit = std::numeric_limits<int>::max() / 100;
   return static_cast<int>(std::clamp(int64_t{sizePercent} * u / 100, -Limit, Limit));
-}
-
-LineWindow SelectCurrentLine(int& currentLine, const std::vector<std::string>& lineTimes,
-                             int clock) {
-  LineWindow w;
-  const int count = static_cast<int>(lineTimes.size());
-  // Line 0 always starts at 0, so the text is up from the start of the song.
-  if (currentLine > 0 && currentLine < count) w.LineStart = LineStartOf(lineTimes[currentLine]);
-  if (currentLine + 1 < count && currentLine + 1 >= 0) {
-    w.NextStart = LineStartOf(lineTimes[currentLine + 1]);
-    if (clock >= w.NextStart) ++currentLine;
-  }
-  if (currentLine > 0 && clock < w.LineStart) --currentLine;
-  return w;
 }
 
 LineFade ComputeLineFade(int clock, LineWindow window, bool timeTag) {
@@ -143,12 +115,12 @@ void StepEditBox(int& level, int& step) {
   }
 }
 
-void LyricsDisplay::RebuildCache(const SaverContext& ctx, bool overlayOn) {
-  const auto& lines = ctx.lyrics.LyricLines;
-  const Encoding enc = ctx.lyrics.encoding;
-  const int cur = ctx.CurrentLine;
+void LyricsDisplay::RebuildCache(const Scene& scene, bool overlayOn) {
+  const auto& lines = scene.lyrics.LyricLines;
+  const Encoding enc = scene.lyrics.encoding;
+  const int cur = scene.CurrentLine;
   auto strip = [&](std::string_view line) {
-    return ctx.settings.TimeTag ? StripLyricTagsKeepTime(line, enc) : StripLyricTags(line, enc);
+    return scene.settings.TimeTag ? StripLyricTagsKeepTime(line, enc) : StripLyricTags(line, enc);
   };
   cache_.LineRaw = lines[cur];
   cache_.LineColour = TakeColourTag(cache_.LineRaw);
@@ -175,9 +147,9 @@ void LyricsDisplay::RebuildCache(const SaverContext& ctx, bool overlayOn) {
   cache_.SourceNext = cur + 2 < static_cast<int>(lines.size()) ? lines[cur + 1] : std::string();
 }
 
-bool LyricsDisplay::SourceChanged(const SaverContext& ctx) const {
-  const auto& lines = ctx.lyrics.LyricLines;
-  const int cur = ctx.CurrentLine;
+bool LyricsDisplay::SourceChanged(const Scene& scene) const {
+  const auto& lines = scene.lyrics.LyricLines;
+  const int cur = scene.CurrentLine;
   const std::string_view prev = cur >= 1 ? std::string_view(lines[cur - 1]) : std::string_view();
   const std::string_view next = cur + 2 < static_cast<int>(lines.size())
                                     ? std::string_view(lines[cur + 1])
@@ -185,9 +157,9 @@ bool LyricsDisplay::SourceChanged(const SaverContext& ctx) const {
   return lines[cur] != cache_.SourceLine || prev != cache_.SourcePrev || next != cache_.SourceNext;
 }
 
-void LyricsDisplay::DrawLyricLines(Canvas& back, const FrameValues& f, SaverContext& ctx,
-                                   int clock) {
-  const Settings& s = ctx.settings;
+bool LyricsDisplay::DrawLyricLines(Canvas& back, const FrameValues& f, const Scene& scene) {
+  const int clock = scene.LyricClock;
+  const Settings& s = scene.settings;
   const bool overlayOn = s.Debug || s.TimeTag;
 
   frame_.clock = clock;
@@ -212,10 +184,10 @@ void LyricsDisplay::DrawLyricLines(Canvas& back, const FrameValues& f, SaverCont
     }
   }
 
-  back.SetFont(LyricFont(ctx, back.Font().sizePoints));
+  back.SetFont(LyricFont(scene, back.Font().sizePoints));
 
   if (s.UseMessage) {
-    frame_.window = SelectCurrentLine(ctx.CurrentLine, ctx.lyrics.LineTimes, clock);
+    frame_.window = scene.window;
 
     if (s.TextBack == 1 || s.TextBack == 2) {
       back.SetFontSize(LyricFontSize(s.iFSizePer, f.u));
@@ -246,30 +218,31 @@ void LyricsDisplay::DrawLyricLines(Canvas& back, const FrameValues& f, SaverCont
       }
     }
 
-    const int lineCount = static_cast<int>(ctx.lyrics.LyricLines.size());
-    if (ctx.CurrentLine >= 0 && ctx.CurrentLine < lineCount &&
+    const int lineCount = static_cast<int>(scene.lyrics.LyricLines.size());
+    if (scene.CurrentLine >= 0 && scene.CurrentLine < lineCount &&
         (clock < frame_.window.NextStart || s.TimeTag)) {
-      DrawCurrentLine(back, f, ctx, overlayOn);
+      DrawCurrentLine(back, f, scene, overlayOn);
     }
   }
 
-  if (overlayOn || ctx.ShowNextLine) DrawNextLine(back, f, ctx, overlayOn);
+  if (overlayOn || scene.ShowNextLine) DrawNextLine(back, f, scene, overlayOn);
+  return frame_.lineDrawn;
 }
 
-void LyricsDisplay::DrawCurrentLine(Canvas& back, const FrameValues& f, SaverContext& ctx,
+void LyricsDisplay::DrawCurrentLine(Canvas& back, const FrameValues& f, const Scene& scene,
                                     bool overlayOn) {
-  const Settings& s = ctx.settings;
-  const Encoding enc = ctx.lyrics.encoding;
-  const int tagType = ctx.lyrics.LyricTagType;
+  const Settings& s = scene.settings;
+  const Encoding enc = scene.lyrics.encoding;
+  const int tagType = scene.lyrics.LyricTagType;
   const int clock = frame_.clock;
 
-  if (ctx.playback.SongLength != cache_.ShownSongLength) {
-    cache_.ShownSongLength = ctx.playback.SongLength;
+  if (scene.SongLength != cache_.ShownSongLength) {
+    cache_.ShownSongLength = scene.SongLength;
     cache_.ShownLine = -1;
   }
-  if (ctx.CurrentLine != cache_.ShownLine || overlayOn != cache_.ShownOverlay ||
-      SourceChanged(ctx)) {
-    RebuildCache(ctx, overlayOn);
+  if (scene.CurrentLine != cache_.ShownLine || overlayOn != cache_.ShownOverlay ||
+      SourceChanged(scene)) {
+    RebuildCache(scene, overlayOn);
   }
 
   KaraokeSplit& split = frame_.split;
@@ -321,16 +294,14 @@ void LyricsDisplay::DrawCurrentLine(Canvas& back, const FrameValues& f, SaverCon
     back.SetPenWidth(1);
     const int th = back.TextHeight(cache_.LineText, enc);
     back.FrameRect(p.x - f.u / 2 - 1, p.y - 1, p.x + tw + f.u / 2 + 1, p.y + th + 1);
-    // Tells the time-edit mode that the highlighted line has been on screen.
-    ctx.RewindArmed = true;
   }
 }
 
-void LyricsDisplay::DrawNextLine(Canvas& back, const FrameValues& f, SaverContext& ctx,
+void LyricsDisplay::DrawNextLine(Canvas& back, const FrameValues& f, const Scene& scene,
                                  bool overlayOn) {
-  const Encoding enc = ctx.lyrics.encoding;
+  const Encoding enc = scene.lyrics.encoding;
   if (overlayOn) {
-    if (ctx.CurrentLine + 2 >= static_cast<int>(ctx.lyrics.LyricLines.size())) {
+    if (scene.CurrentLine + 2 >= static_cast<int>(scene.lyrics.LyricLines.size())) {
       cache_.NextText = "*TextEnd*";
       cache_.NextColour = kRed;
     }
@@ -339,27 +310,27 @@ void LyricsDisplay::DrawNextLine(Canvas& back, const FrameValues& f, SaverContex
   back.SetFontSize(Trunc(f.u * 0.7));
   const int x = f.W / 2 - back.TextWidth(cache_.NextText, enc) / 2;
   const int y = Trunc(f.H - f.u * 1.1 + f.v * static_cast<double>(frame_.fade.Slide) * 2);
-  if ((frame_.clock < frame_.window.NextStart || ctx.settings.TimeTag) &&
-      ctx.lyrics.LyricTagType > 0) {
+  if ((frame_.clock < frame_.window.NextStart || scene.settings.TimeTag) &&
+      scene.lyrics.LyricTagType > 0) {
     DrawSideLine(back, x, y, cache_.NextText, cache_.NextColour, enc);
   }
 }
 
-void LyricsDisplay::DrawPreviousLine(Canvas& back, const FrameValues& f, SaverContext& ctx,
-                                     int clock) {
-  const Settings& s = ctx.settings;
+void LyricsDisplay::DrawPreviousLine(Canvas& back, const FrameValues& f, const Scene& scene) {
+  const int clock = scene.LyricClock;
+  const Settings& s = scene.settings;
   if (!(s.Debug || s.TimeTag)) return;
-  const Encoding enc = ctx.lyrics.encoding;
-  if (ctx.CurrentLine < 1 ||
-      ctx.CurrentLine - 1 >= static_cast<int>(ctx.lyrics.LyricLines.size())) {
+  const Encoding enc = scene.lyrics.encoding;
+  if (scene.CurrentLine < 1 ||
+      scene.CurrentLine - 1 >= static_cast<int>(scene.lyrics.LyricLines.size())) {
     cache_.PrevText = "*TextTop*";
     cache_.PrevColour = kRed;
   }
   MarkIfBlank(cache_.PrevText, cache_.PrevColour, enc);
-  back.SetFont(LyricFont(ctx, Trunc(f.u * 0.7)));
+  back.SetFont(LyricFont(scene, Trunc(f.u * 0.7)));
   const int x = f.W / 2 - back.TextWidth(cache_.PrevText, enc) / 2;
   const int y = Trunc(f.H - f.u * 8.5 + f.v * static_cast<double>(frame_.fade.Slide) * 2);
-  if ((clock < frame_.window.NextStart || s.TimeTag) && ctx.lyrics.LyricTagType > 0) {
+  if ((clock < frame_.window.NextStart || s.TimeTag) && scene.lyrics.LyricTagType > 0) {
     DrawSideLine(back, x, y, cache_.PrevText, cache_.PrevColour, enc);
   }
 }

@@ -1,16 +1,16 @@
 #pragma once
-// The lyric step of a frame: which line is current, how far it is sung, and
-// the current, next and (in the overlay modes) previous lines on screen.
+// The lyric lines of a frame: how far the current line is sung, and the
+// current, next and (in the overlay modes) previous lines on screen. Which
+// line is current is the session's choice, made before the frame is drawn.
 #include <string>
 #include <vector>
 
 #include "lyrics/lyric_state.h"
 #include "platform/canvas.h"
 #include "render/frame_values.h"
+#include "render/scene.h"
 
 namespace quib {
-
-struct SaverContext;
 
 // Shown texts of the current, previous and next lines, rebuilt only when the
 // key (line, overlay mode, song length) changes, so tags are stripped once per line.
@@ -29,17 +29,6 @@ struct LineCache {
   std::string NextText;
   Colour NextColour = 0xFFFFFF;
 };
-
-// Start of the current line and of the next one (ms, 390 ms before their tags).
-struct LineWindow {
-  int LineStart = 0;
-  int NextStart = 0;
-};
-
-// Moves currentLine at most one line toward the clock and returns the window
-// that the rest of the frame uses (computed before the move).
-LineWindow SelectCurrentLine(int& currentLine, const std::vector<std::string>& lineTimes,
-                             int clock);
 
 struct LineFade {
   float FadeLength = 0;
@@ -72,21 +61,22 @@ struct LyricFrame {
 
 class LyricsDisplay {
  public:
-  // clock: the lyric clock of this frame, as taken before the song-end check.
-  void DrawLyricLines(Canvas& back, const FrameValues& f, SaverContext& ctx, int clock);
+  // True when the current line reached the screen this frame (the time-edit
+  // mode may take a mark back only after that).
+  bool DrawLyricLines(Canvas& back, const FrameValues& f, const Scene& scene);
   // The previous line of the debug and time-edit modes; the overlays call it
   // first, after saving the face in force.
-  void DrawPreviousLine(Canvas& back, const FrameValues& f, SaverContext& ctx, int clock);
+  void DrawPreviousLine(Canvas& back, const FrameValues& f, const Scene& scene);
 
   const LineCache& Cache() const { return cache_; }
   const LyricFrame& Frame() const { return frame_; }
   int EditBoxLevel() const { return editBoxLevel_; }
 
  private:
-  void RebuildCache(const SaverContext& ctx, bool overlayOn);
-  bool SourceChanged(const SaverContext& ctx) const;
-  void DrawCurrentLine(Canvas& back, const FrameValues& f, SaverContext& ctx, bool overlayOn);
-  void DrawNextLine(Canvas& back, const FrameValues& f, SaverContext& ctx, bool overlayOn);
+  void RebuildCache(const Scene& scene, bool overlayOn);
+  bool SourceChanged(const Scene& scene) const;
+  void DrawCurrentLine(Canvas& back, const FrameValues& f, const Scene& scene, bool overlayOn);
+  void DrawNextLine(Canvas& back, const FrameValues& f, const Scene& scene, bool overlayOn);
 
   LineCache cache_;
   LyricFrame frame_;
@@ -95,7 +85,7 @@ class LyricsDisplay {
 };
 
 // The face, style and Shift-JIS character set of lyric lines, at a size in points.
-FontSpec LyricFont(const SaverContext& ctx, int sizePoints);
+FontSpec LyricFont(const Scene& scene, int sizePoints);
 
 // The current line's size in points: sizePercent (iFSizePer) of the frame unit u.
 int LyricFontSize(int sizePercent, int u);

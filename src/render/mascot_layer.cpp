@@ -1,5 +1,7 @@
 #include "render/mascot_layer.h"
 
+#include "render/draw_units.h"
+
 namespace quib {
 namespace {
 
@@ -7,13 +9,9 @@ namespace {
 constexpr int BannerWidth = 200;
 constexpr int BannerHeight = 50;
 
-int Trunc(double v) {
-  return static_cast<int>(v);
-}
-
 }  // namespace
 
-void MascotLayer::DrawBanner(Canvas& back, const FrameValues& f, SaverContext& ctx) {
+void MascotLayer::DrawBanner(Canvas& back, const FrameValues& f, const Scene& scene) {
   // The step is a distance per frame, taken from the frame time only at the
   // start and at each bounce.
   if (!BannerStarted) {
@@ -23,7 +21,7 @@ void MascotLayer::DrawBanner(Canvas& back, const FrameValues& f, SaverContext& c
   const int bw = BannerWidth, bh = BannerHeight;
   const int left = Trunc((f.W / 2 - bw / 2) + static_cast<double>(BannerOffset));
   const int right = Trunc((f.W / 2 + bw / 2) - static_cast<double>(BannerOffset));
-  const Canvas& pic = ctx.banner;
+  const Canvas& pic = scene.banner;
   // A negative width mirrors the picture: the back of the turning sign.
   if (left != right && pic.Width() > 0 && pic.Height() > 0) {
     back.StretchFrom(left, 10, right - left, bh, pic, 0, 0, pic.Width(), pic.Height());
@@ -39,11 +37,11 @@ void MascotLayer::DrawBanner(Canvas& back, const FrameValues& f, SaverContext& c
   }
 }
 
-void MascotLayer::DrawMascots(Canvas& back, const FrameValues& f, SaverContext& ctx) {
-  const bool changed = ctx.ShowObject != LastShowObject;
-  LastShowObject = ctx.ShowObject;
-  if (!ctx.ShowObject) return;
-  const Canvas& sprite = ctx.mascot;
+void MascotLayer::DrawMascots(Canvas& back, const FrameValues& f, const Scene& scene) {
+  const bool changed = scene.ShowObject != LastShowObject;
+  LastShowObject = scene.ShowObject;
+  if (!scene.ShowObject) return;
+  const Canvas& sprite = scene.mascot;
   const int sw = sprite.Width(), sh = sprite.Height();
   if (sw <= 0 || sh <= 0) return;
   const Colour key = sprite.Pixel(0, 0);

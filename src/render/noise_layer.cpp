@@ -14,19 +14,19 @@ Colour RandomColour(Random& r) {
 
 }  // namespace
 
-int NoiseLayer::NoiseHeight(const FrameValues& f, const SaverContext& ctx) {
+int NoiseLayer::NoiseHeight(const FrameValues& f, const Scene& scene) {
   // The bottom panel of the debug and time-edit overlay stays free of noise.
-  const bool panel = ctx.settings.Debug || ctx.settings.TimeTag;
+  const bool panel = scene.settings.Debug || scene.settings.TimeTag;
   return panel ? f.H - 10 * f.u : f.H;
 }
 
-void NoiseLayer::Draw(Canvas& back, const FrameValues& f, SaverContext& ctx) {
-  Random& r = ctx.random;
+void NoiseLayer::Draw(Canvas& back, const FrameValues& f, const Scene& scene) {
+  Random& r = *scene.random;
   const int w = f.W;
-  const int n = NoiseHeight(f, ctx);
-  const int colourType = ctx.settings.iNoiseC;
+  const int n = NoiseHeight(f, scene);
+  const int colourType = scene.settings.iNoiseC;
   back.SetPenMode(PenMode::Copy);
-  switch (ctx.settings.iNoiseT) {
+  switch (scene.settings.iNoiseT) {
     case 1: {
       back.SetPenMode(PenMode::Xor);
       const Colour c = colourType == 1   ? RGB(32, 32, 32)

@@ -4,36 +4,24 @@
 #include <cstdio>
 
 #include "lyrics/lyrics_format.h"
+#include "platform/files.h"
+#include "render/draw_units.h"
+#include "render/layer.h"
 #include "render/lyrics_display.h"
 #include "render/text_draw.h"
-#include "shell/saver_context.h"
 
 namespace quib {
 
 namespace {
 
-constexpr Colour kWhite = 0xFFFFFF;
-constexpr Colour kYellow = 0x00FFFF;
-constexpr Colour kRed = 0x0000FF;
-constexpr Colour kGreen = 0x00FF00;
-constexpr Colour kBlack = 0;
 const char* const kLatinFace = "Arial";
 const char* const kJapaneseFace = "MS UI Gothic";
-
-int Trunc(double v) {
-  return static_cast<int>(v);
-}
 
 // Minutes, seconds and hundredths of t ms.
 void AppendClock(std::string& out, int t, const char* format) {
   char buf[48];
   std::snprintf(buf, sizeof buf, format, (t / 1000) / 60, (t / 1000) % 60, (t / 10) % 100);
   out += buf;
-}
-
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Bytes 2 to 9 of a "[mm:ss:cc]" entry: the time without its brackets.
@@ -132,38 +120,33 @@ int Overlays::FrameRate() const {
   return sum / 10;
 }
 
-void Overlays::DrawOverlays(Canvas& back, const FrameValues& f, SaverContext& ctx,
-                            LyricsDisplay& lyrics, int clock) {
+void Overlays::DrawOverlays(Canvas& back, const FrameValues& f, const Scene& scene,
+                            LyricsDisplay& lyrics) {
   const std::string savedFace = back.Font().face;
-  const bool overlayOn = ctx.settings.Debug || ctx.settings.TimeTag;
+  const bool overlayOn = scene.settings.Debug || scene.settings.TimeTag;
   if (overlayOn) {
-    lyrics.DrawPreviousLine(back, f, ctx, clock);
-    DrawPanel(back, f, ctx);
+    lyrics.DrawPreviousLine(back, f, scene);
+    DrawPanel(back, f, scene);
     back.SetFontFace(savedFace);
   }
-  if (!ctx.message.MessageText.empty()) {
-    DrawMessage(back, f, ctx);
+  if (!scene.MessageText.empty()) {
+    DrawMessage(back, f, scene);
     back.SetFontFace(savedFace);
   }
-  if (ctx.password.PasswordMode) {
-    DrawPassword(back, f, ctx);
+  if (scene.PasswordShown) {
+    DrawPassword(back, f, scene);
     back.SetFontFace(savedFace);
-  } else {
-    // Esc can take the prompt down with the text unchanged; the next prompt
-    // must still get its full ten seconds.
-    shownPassword_.reset();
   }
 }
 
-void Overlays::DrawPanel(Canvas& back, const FrameValues& f, SaverContext& ctx) {
+void Overlays::DrawPanel(Canvas& back, const FrameValues& f, const Scene& scene) {
   const int W = f.W, H = f.H, u = f.u;
   const int bigSize = Trunc(u * 0.7);
   const int smallSize = Trunc(u * 0.5);
-  const auto& lyrics = ctx.lyrics;
-  const auto& play = ctx.playback;
+  const auto& lyrics = scene.lyrics;
 
   back.SetFont(PanelFont(bigSize));
-  if (ctx.settings.TimeTag) {
+  if (scene.settings.TimeTag) {
     back.SetTextBackground(false, 0x006000);
     back.SetTextColour(kGreen);
     back.TextOut(0, H - 11 * u - 2,
@@ -178,16 +161,17 @@ void Overlays::DrawPanel(Canvas& back, const FrameValues& f, SaverContext& ctx) 
   back.SetFontFace(kJapaneseFace);
   back.SetFontSize(smallSize);
   back.SetTextColour(kWhite);
-  back.TextOut(0, Trunc(H - u * 9.7 + 2), " " + FileNameOf(ctx.settings.BGM));
+  back.TextOut(0, Trunc(H - u * 9.7 + 2), " " + FileNamePart(scene.settings.BGM));
 
   back.SetFontFace(kLatinFace);
   back.SetFontSize(bigSize);
   back.SetTextColour(kYellow);
-  back.TextOut(0, H - 8 * u + 2, PanelTimeText(play.PlayPosition, play.SongLength));
+  back.TextOut(0, H - 8 * u + 2, PanelTimeText(scene.PlayPosition, scene.SongLength));
 
-  if (play.SongLength > 0) {
+  if (scene.SongLength > 0) {
     const int x0 = u / 5, y0 = H - 7 * u + 4, w = Trunc(u * 10.5), h = u / 5;
-    const int p = static_cast<int>(static_cast<long long>(play.PlayPosition) * w / play.SongLength);
+    const int p =
+        static_cast<int>(static_cast<long long>(scene.PlayPosition) * w / scene.SongLength);
     back.SetBrushStyle(BrushStyle::Solid);
     back.SetBrushColour(kGreen);
     back.FillRect(x0, y0, x0 + p, y0 + h);
@@ -211,32 +195,31 @@ void Overlays::DrawPanel(Canvas& back, const FrameValues& f, SaverContext& ctx) 
 
   const int lineCount =
       lyrics.LyricLines.empty() ? 0 : static_cast<int>(lyrics.LyricLines.size()) - 1;
-  RightAligned(back, W, H - 5 * u + 2, LineCounterText(ctx.CurrentLine, lineCount));
+  RightAligned(back, W, H - 5 * u + 2, LineCounterText(scene.CurrentLine, lineCount));
 
   const int timeCount = static_cast<int>(lyrics.LineTimes.size());
   // The index can run past the recorded times (time-edit mode), so check both ends.
-  if (ctx.CurrentLine > 0 && ctx.CurrentLine < timeCount) {
-    back.TextOut(0, H - 5 * u + 2, " Now : " + TimeOfTag(lyrics.LineTimes[ctx.CurrentLine]));
+  if (scene.CurrentLine > 0 && scene.CurrentLine < timeCount) {
+    back.TextOut(0, H - 5 * u + 2, " Now : " + TimeOfTag(lyrics.LineTimes[scene.CurrentLine]));
   }
-  if (ctx.CurrentLine + 1 < timeCount && ctx.CurrentLine + 1 >= 0) {
-    back.TextOut(0, H - 2 * u + 2, " Next : " + TimeOfTag(lyrics.LineTimes[ctx.CurrentLine + 1]));
+  if (scene.CurrentLine + 1 < timeCount && scene.CurrentLine + 1 >= 0) {
+    back.TextOut(0, H - 2 * u + 2, " Next : " + TimeOfTag(lyrics.LineTimes[scene.CurrentLine + 1]));
   }
 }
 
-void Overlays::DrawMessage(Canvas& back, const FrameValues& f, SaverContext& ctx) {
-  MessageLine& m = ctx.message;
-  if (m.MessageText != shownMessage_) {
-    m.MessageTime = 5000;
-    shownMessage_ = m.MessageText;
-    messageWide_ = HasMultiByte(m.MessageText, ResolveEncoding(m.MessageText));
+void Overlays::DrawMessage(Canvas& back, const FrameValues& f, const Scene& scene) {
+  const std::string_view text = scene.MessageText;
+  if (text != shownMessage_) {
+    shownMessage_ = text;
+    messageWide_ = HasMultiByte(text, ResolveEncoding(text));
   }
-  const int opacity = MessageOpacity(m.MessageTime);
+  const int opacity = scene.MessageOpacity;
 
   FontSpec font = back.Font();
   font.shiftJisCharset = false;
   if (messageWide_) {
     // Japanese needs a face that has it; the style in force stays.
-    const Settings& s = ctx.settings;
+    const Settings& s = scene.settings;
     font.face = s.bFontSP && !s.sFontNM.empty() ? s.sFontNM : kJapaneseFace;
   } else {
     font = PanelFont(0);
@@ -245,29 +228,19 @@ void Overlays::DrawMessage(Canvas& back, const FrameValues& f, SaverContext& ctx
   back.SetFont(font);
 
   int i = 0;
-  for (std::string_view line : SplitMessageLines(m.MessageText)) {
+  for (std::string_view line : SplitMessageLines(text)) {
     DrawOutlinedText(back, f.u / 2, f.u / 2 + i * f.u, line, kWhite, kMagenta, kBlack, opacity,
                      true, Encoding::Auto);
     ++i;
   }
-
-  m.MessageTime -= f.dt;
-  if (m.MessageTime <= 0) {
-    m.MessageText.clear();
-    shownMessage_.clear();
-  }
 }
 
-void Overlays::DrawPassword(Canvas& back, const FrameValues& f, SaverContext& ctx) {
-  PasswordEntry& p = ctx.password;
-  if (!shownPassword_ || p.PasswordInput != *shownPassword_) {
-    passwordTime_ = 10000;
-    shownPassword_ = p.PasswordInput;
-  }
-  const Colour a = static_cast<Colour>(PasswordLevel(passwordTime_));
+void Overlays::DrawPassword(Canvas& back, const FrameValues& f, const Scene& scene) {
+  const Colour a = static_cast<Colour>(scene.PasswordLevel);
   const int x = f.W / 2 - 12 * f.u, y = f.H / 2;
 
-  std::string text = "Password : " + p.PasswordInput;
+  std::string text = "Password : ";
+  text += scene.PasswordInput;
   if (caretPhase_ >= 500) text += "_";
   caretPhase_ = (caretPhase_ + f.dt) % 1000;
 
@@ -284,12 +257,6 @@ void Overlays::DrawPassword(Canvas& back, const FrameValues& f, SaverContext& ct
   pass(x, y + 2, magenta);
   pass(x + 2, y + 2, magenta);
   pass(x + 1, y + 1, a * 65793);
-
-  passwordTime_ -= f.dt;
-  if (passwordTime_ <= 0) {
-    p.PasswordMode = false;
-    shownPassword_.reset();
-  }
 }
 
 }  // namespace quib

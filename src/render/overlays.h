@@ -1,17 +1,16 @@
 #pragma once
 // Text above the lyrics: the information panel of the debug and time-edit
 // modes, the message line in the top-left corner and the password prompt.
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/canvas.h"
 #include "render/frame_values.h"
+#include "render/scene.h"
 
 namespace quib {
 
-struct SaverContext;
 class LyricsDisplay;
 
 // Panel texts, exactly as drawn.
@@ -31,30 +30,24 @@ std::vector<std::string_view> SplitMessageLines(std::string_view text);
 class Overlays {
  public:
   // Previous lyric line (overlay modes), information panel, message line,
-  // password prompt; each block puts back the face it found. clock: the
-  // lyric clock the lyric step of this frame was given.
-  void DrawOverlays(Canvas& back, const FrameValues& f, SaverContext& ctx, LyricsDisplay& lyrics,
-                    int clock);
+  // password prompt; each block puts back the face it found. The message's
+  // and the prompt's times are the session's; the scene brings their levels.
+  void DrawOverlays(Canvas& back, const FrameValues& f, const Scene& scene, LyricsDisplay& lyrics);
 
   // The frame rate the panel shows: average of the last ten samples.
   int FrameRate() const;
   int CaretPhase() const { return caretPhase_; }
-  int PasswordTime() const { return passwordTime_; }
   bool MessageWide() const { return messageWide_; }
 
  private:
-  void DrawPanel(Canvas& back, const FrameValues& f, SaverContext& ctx);
-  void DrawMessage(Canvas& back, const FrameValues& f, SaverContext& ctx);
-  void DrawPassword(Canvas& back, const FrameValues& f, SaverContext& ctx);
+  void DrawPanel(Canvas& back, const FrameValues& f, const Scene& scene);
+  void DrawMessage(Canvas& back, const FrameValues& f, const Scene& scene);
+  void DrawPassword(Canvas& back, const FrameValues& f, const Scene& scene);
 
   int fpsSamples_[10] = {};
   int fpsIndex_ = 0;
-  std::string shownMessage_;
+  std::string shownMessage_;  // the text messageWide_ was worked out for
   bool messageWide_ = false;
-  // Empty while no prompt is up, so the first frame of a prompt always
-  // restarts its time, whatever has been typed.
-  std::optional<std::string> shownPassword_;
-  int passwordTime_ = 0;
   int caretPhase_ = 0;
 };
 

@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "render/draw_units.h"
+
 namespace quib {
 namespace {
-
-int Trunc(double v) {
-  return static_cast<int>(v);
-}
 
 // Settings outside 0..100 would overflow the blend's byte-sized constant alpha.
 int ClampOpacity(int opacity) {
@@ -79,22 +77,22 @@ void BlendDrawRect(Canvas& dest, int dx1, int dy1, int dx2, int dy2, const Canva
 
 SlideshowLayer::SlideshowLayer() = default;
 
-bool SlideshowLayer::CoversScreen(const SaverContext& ctx) {
-  const Settings& s = ctx.settings;
-  return s.UseGaz && !ctx.ImageFiles.empty() && s.GazStyle == 2 && s.bTransA == 100 &&
+bool SlideshowLayer::CoversScreen(const Scene& scene) {
+  const Settings& s = scene.settings;
+  return s.UseGaz && !scene.ImageFiles.empty() && s.GazStyle == 2 && s.bTransA == 100 &&
          s.bTransB == 0;
 }
 
-bool SlideshowLayer::LoadNextPicture(const FrameValues& f, SaverContext& ctx, double factor) {
-  const int count = static_cast<int>(ctx.ImageFiles.size());
+bool SlideshowLayer::LoadNextPicture(const FrameValues& f, const Scene& scene, double factor) {
+  const int count = static_cast<int>(scene.ImageFiles.size());
   if (count == 0) return false;
-  if (ctx.ImageIndex < 0 || ctx.ImageIndex >= count) ctx.ImageIndex = 0;
-  const std::string& path = ctx.ImageFiles[ctx.ImageIndex];
-  ctx.ImageIndex = (ctx.ImageIndex + 1) % count;
+  if (ImageIndex < 0 || ImageIndex >= count) ImageIndex = 0;
+  const std::string& path = scene.ImageFiles[ImageIndex];
+  ImageIndex = (ImageIndex + 1) % count;
   JpegInfo info;
   if (!ReadJpegInfo(path, info)) return false;
   const int denom = FitJpegScale(info, f.W, f.H, factor);
-  return DecodeJpeg(path, denom, ctx.settings.MonoChro, picture_);
+  return DecodeJpeg(path, denom, scene.settings.MonoChro, picture_);
 }
 
 void SlideshowLayer::CopyOwnSize(Canvas& dest) {
@@ -117,32 +115,37 @@ void SlideshowLayer::CopyCentred(Canvas& dest, const FrameValues& f) {
   dest.CopyFrom(0, 0, picture_, -ox, -oy, bw, bh);
 }
 
-void SlideshowLayer::Draw(Canvas& back, const FrameValues& f, SaverContext& ctx) {
-  const int style = ctx.settings.GazStyle;
+void SlideshowLayer::SongLoaded() {
+  ImageIndex = 0;
+  ImageTime = 0;
+}
+
+void SlideshowLayer::Draw(Canvas& back, const FrameValues& f, const Scene& scene) {
+  const int style = scene.settings.GazStyle;
   const bool styleChanged = style != LastGazStyle;
   LastGazStyle = style;
   if (styleChanged) FillBlack(GazBitmap[1], 0, 0, GazBitmap[1].Width(), GazBitmap[1].Height());
   switch (style) {
     case 1:
-      Crossing(back, f, ctx);
+      Crossing(back, f, scene);
       break;
     case 2:
-      VerticalScroll(back, f, ctx, styleChanged);
+      VerticalScroll(back, f, scene, styleChanged);
       break;
     case 5:
-      CrossFade(back, f, ctx);
+      CrossFade(back, f, scene);
       break;
     default:
-      Centred(back, f, ctx, style);
+      Centred(back, f, scene, style);
       break;
   }
 }
 
-void SlideshowLayer::Crossing(Canvas& back, const FrameValues& f, SaverContext& ctx) {
-  const int opacity = ctx.settings.bTransA, format = ctx.settings.bTransB;
+void SlideshowLayer::Crossing(Canvas& back, const FrameValues& f, const Scene& scene) {
+  const int opacity = scene.settings.bTransA, format = scene.settings.bTransB;
   if (CrossOffset == 0) {
     for (Canvas& slot : GazBitmap) {
-      if (LoadNextPicture(f, ctx, 1.5)) {
+      if (LoadNextPicture(f, scene, 1.5)) {
         CopyOwnSize(slot);
       } else {
         slot.SetSize(0, 0);
@@ -175,9 +178,9 @@ void SlideshowLayer::ForStripRows(int first, int end, Fn&& fn) const {
   }
 }
 
-void SlideshowLayer::VerticalScroll(Canvas& back, const FrameValues& f, SaverContext& ctx,
+void SlideshowLayer::VerticalScroll(Canvas& back, const FrameValues& f, const Scene& scene,
                                     bool styleChanged) {
-  Random& r = ctx.random;
+  Random& r = *scene.random;
   Canvas& strip = GazBitmap[1];
   const int stripH = Trunc(f.H * 1.5);
   if (styleChanged || f.sizeChanged || strip.Width() != f.W || strip.Height() != stripH) {
@@ -185,9 +188,9 @@ void SlideshowLayer::VerticalScroll(Canvas& back, const FrameValues& f, SaverCon
     FillBlack(strip, 0, 0, f.W, stripH);
     stripOrigin_ = 0;
   }
-  if (ctx.ImageTime == 0) {
+  if (ImageTime == 0) {
     Canvas& pic = GazBitmap[0];
-    if (LoadNextPicture(f, ctx, 1.7)) {
+    if (LoadNextPicture(f, scene, 1.7)) {
       CopyOwnSize(pic);
     } else {
       pic.SetSize(0, 0);
@@ -204,8 +207,8 @@ void SlideshowLayer::VerticalScroll(Canvas& back, const FrameValues& f, SaverCon
       strip.CopyFrom(px, phys, pic, 0, logical - py, pic.Width(), len);
     });
   }
-  ctx.ImageTime += f.dt;
-  if (ctx.ImageTime > 2500) ctx.ImageTime = 0;
+  ImageTime += f.dt;
+  if (ImageTime > 2500) ImageTime = 0;
 
   // Divided rather than multiplied by 1/11000, which has no exact binary form.
   ScrollCarry += (static_cast<double>(f.dt) * f.H) / 11000;
@@ -220,7 +223,7 @@ void SlideshowLayer::VerticalScroll(Canvas& back, const FrameValues& f, SaverCon
     }
     ScrollCarry -= n;
   }
-  const int opacity = ctx.settings.bTransA, format = ctx.settings.bTransB;
+  const int opacity = scene.settings.bTransA, format = scene.settings.bTransB;
   const int top = f.H / 2;
   ForStripRows(top, top + f.H, [&](int phys, int logical, int len) {
     BlendDrawRect(back, 0, logical - top, f.W, logical - top + len, strip, 0, phys, f.W, phys + len,
@@ -228,10 +231,10 @@ void SlideshowLayer::VerticalScroll(Canvas& back, const FrameValues& f, SaverCon
   });
 }
 
-void SlideshowLayer::CrossFade(Canvas& back, const FrameValues& f, SaverContext& ctx) {
-  if (ctx.ImageTime == 0) {
+void SlideshowLayer::CrossFade(Canvas& back, const FrameValues& f, const Scene& scene) {
+  if (ImageTime == 0) {
     FadeSlot = (FadeSlot + 1) % 2;
-    if (LoadNextPicture(f, ctx, 0.7)) {
+    if (LoadNextPicture(f, scene, 0.7)) {
       CopyCentred(GazBitmap[FadeSlot], f);
     } else {
       GazBitmap[FadeSlot].SetSize(0, 0);
@@ -240,38 +243,38 @@ void SlideshowLayer::CrossFade(Canvas& back, const FrameValues& f, SaverContext&
   // Switching here from another style in mid-cycle arrives before any fade
   // slot was chosen; the picture that style left is in slot 0.
   const int slot = FadeSlot < 0 ? 0 : FadeSlot;
-  ctx.ImageTime += f.dt;
+  ImageTime += f.dt;
   const int other = (slot + 1) % 2;
-  const int opacity = ClampOpacity(ctx.settings.bTransA), format = ctx.settings.bTransB;
+  const int opacity = ClampOpacity(scene.settings.bTransA), format = scene.settings.bTransB;
   auto drawCentred = [&](const Canvas& c, int alpha) {
     BlendDraw(back, f.W / 2 - c.Width() / 2, f.H / 2 - c.Height() / 2, c, alpha, format);
   };
-  if (ctx.ImageTime < 1000) {
-    const int pct = ctx.ImageTime / 10;
+  if (ImageTime < 1000) {
+    const int pct = ImageTime / 10;
     drawCentred(GazBitmap[slot], opacity * pct / 100);
     drawCentred(GazBitmap[other], (100 - pct) * opacity / 100);
   } else {
     drawCentred(GazBitmap[slot], opacity);
   }
-  if (ctx.ImageTime > 3000) ctx.ImageTime = 0;
+  if (ImageTime > 3000) ImageTime = 0;
 }
 
-void SlideshowLayer::Centred(Canvas& back, const FrameValues& f, SaverContext& ctx, int style) {
+void SlideshowLayer::Centred(Canvas& back, const FrameValues& f, const Scene& scene, int style) {
   Canvas& pic = GazBitmap[0];
-  if (ctx.ImageTime == 0) {
-    if (LoadNextPicture(f, ctx, 0.7)) {
+  if (ImageTime == 0) {
+    if (LoadNextPicture(f, scene, 0.7)) {
       CopyCentred(pic, f);
     } else {
       pic.SetSize(0, 0);
     }
   }
-  ctx.ImageTime += f.dt;
-  const int64_t time = ctx.ImageTime;
+  ImageTime += f.dt;
+  const int64_t time = ImageTime;
   const int period = (style == 3 || style == 4) ? 5000 : 2500;
   constexpr int Fade = 500;
   const int x = f.W / 2 - pic.Width() / 2;
   const int y = f.H / 2 - pic.Height() / 2;
-  const int opacity = ctx.settings.bTransA, format = ctx.settings.bTransB;
+  const int opacity = scene.settings.bTransA, format = scene.settings.bTransB;
   if (Fade <= time && time <= period - Fade) {
     BlendDraw(back, x, y, pic, opacity, format);
   } else if (style == 3) {
@@ -284,8 +287,8 @@ void SlideshowLayer::Centred(Canvas& back, const FrameValues& f, SaverContext& c
         const int col = k % 5, row = k / 5;
         // Both draws happen even when the spread is 0, so the sequence of
         // random numbers does not depend on it.
-        const int rx = RemainderOrZero(ctx.random.Next(), spread);
-        const int ry = RemainderOrZero(ctx.random.Next(), spread);
+        const int rx = RemainderOrZero(scene.random->Next(), spread);
+        const int ry = RemainderOrZero(scene.random->Next(), spread);
         const int dx = x + rx - spread / 2;
         const int dy = y + ry - spread / 2;
         BlendDrawRect(back, col * tw + dx, row * th + dy, (col + 1) * tw + dx, (row + 1) * th + dy,
@@ -299,7 +302,7 @@ void SlideshowLayer::Centred(Canvas& back, const FrameValues& f, SaverContext& c
   } else {
     BlendDraw(back, x, y, pic, opacity, format);
   }
-  if (ctx.ImageTime > period) ctx.ImageTime = 0;
+  if (ImageTime > period) ImageTime = 0;
 }
 
 }  // namespace quib

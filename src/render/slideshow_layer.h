@@ -6,7 +6,7 @@
 #include "platform/canvas.h"
 #include "platform/jpeg.h"
 #include "render/frame_values.h"
-#include "shell/saver_context.h"
+#include "render/layer.h"
 
 namespace quib {
 
@@ -27,10 +27,16 @@ class SlideshowLayer {
 
   // True when this frame's slideshow covers the whole screen opaquely, so the
   // frame loop may leave out the black clear, the banner and the background.
-  static bool CoversScreen(const SaverContext& ctx);
+  static bool CoversScreen(const Scene& scene);
 
-  // Runs when ctx.settings.UseGaz is on and ctx.ImageFiles is not empty.
-  void Draw(Canvas& back, const FrameValues& f, SaverContext& ctx);
+  // Runs when scene.settings.UseGaz is on and scene.ImageFiles is not empty.
+  void Draw(Canvas& back, const FrameValues& f, const Scene& scene);
+  // A new song brings its own pictures: they start from the first, at the
+  // start of a cycle.
+  void SongLoaded();
+
+  int ImageIndex = 0;  // next picture to load
+  int ImageTime = 0;   // ms into the current picture's cycle
 
   Canvas GazBitmap[2];
   int LastGazStyle = -1;
@@ -42,14 +48,14 @@ class SlideshowLayer {
  private:
   // Decodes ImageFiles[ImageIndex] into the scratch picture and moves the
   // index on; false (scratch unchanged) when the file is not a usable JPEG.
-  bool LoadNextPicture(const FrameValues& f, SaverContext& ctx, double factor);
+  bool LoadNextPicture(const FrameValues& f, const Scene& scene, double factor);
   void CopyCentred(Canvas& dest, const FrameValues& f);
   void CopyOwnSize(Canvas& dest);
 
-  void Crossing(Canvas& back, const FrameValues& f, SaverContext& ctx);
-  void VerticalScroll(Canvas& back, const FrameValues& f, SaverContext& ctx, bool styleChanged);
-  void CrossFade(Canvas& back, const FrameValues& f, SaverContext& ctx);
-  void Centred(Canvas& back, const FrameValues& f, SaverContext& ctx, int style);
+  void Crossing(Canvas& back, const FrameValues& f, const Scene& scene);
+  void VerticalScroll(Canvas& back, const FrameValues& f, const Scene& scene, bool styleChanged);
+  void CrossFade(Canvas& back, const FrameValues& f, const Scene& scene);
+  void Centred(Canvas& back, const FrameValues& f, const Scene& scene, int style);
 
   template <typename Fn>
   void ForStripRows(int first, int end, Fn&& fn) const;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "render/draw_units.h"
+
 namespace quib {
 
 namespace {
-
-constexpr Colour kBlack = 0;
 
 void Pass(Canvas& c, int x, int y, std::string_view text, Colour colour, Encoding enc) {
   c.SetTextColour(colour);

@@ -6,10 +6,9 @@
 
 #include "platform/canvas.h"
 #include "platform/code_page.h"
+#include "render/draw_units.h"
 
 namespace quib {
-
-constexpr Colour kMagenta = 0xFF00FF;
 
 // Each byte scaled by percent / 100; percent 100 returns c untouched (top byte included).
 Colour ScaleColour(Colour c, int percent);

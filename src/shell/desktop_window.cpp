@@ -152,7 +152,7 @@ TDesktopWindow::TDesktopWindow(Clock& clock, MediaPlayer& player, Mixer& mixer,
   setup_.height = frameHeight_;
   setup_.cursor = DevicePoint(QCursor::pos());
 
-  core_ = std::make_unique<SaverCore>(clock, player, mixer, *this);
+  core_ = std::make_unique<SaverSession>(clock, player, mixer, *this);
   core_->FormCreate(setup_);
 
   timer1_.setTimerType(Qt::PreciseTimer);
@@ -219,9 +219,9 @@ void TDesktopWindow::TryGrabInput() {
     return;
   }
   if (++grabTries_ == GrabQuickTries) {
-    core_->ctx().message.MessageText =
-        !keyboardGrabbed_ ? "Another program holds the keyboard: keys may not reach the saver."
-                          : "Another program holds the pointer.";
+    core_->ShowMessage(!keyboardGrabbed_
+                           ? "Another program holds the keyboard: keys may not reach the saver."
+                           : "Another program holds the pointer.");
     grabRetry_.setInterval(GrabSlowRetryMs);
   }
 }
@@ -322,11 +322,11 @@ void TDesktopWindow::CheckHostWindow() {
 }
 
 void TDesktopWindow::Timer1Timer() {
-  if (core_->Timer1Timer(frameWidth_, frameHeight_, DevicePoint(QCursor::pos()))) ShowFrame(false);
+  if (core_->Timer1Timer(frameWidth_, frameHeight_)) ShowFrame(false);
 }
 
 void TDesktopWindow::ShowFrame(bool now) {
-  Canvas& back = core_->frames().BackBuffer;
+  Canvas& back = core_->BackBuffer();
   if (!presenterTried_ && isVisible()) {
     presenterTried_ = true;
     presenter_.Init(winId());
@@ -345,7 +345,7 @@ void TDesktopWindow::ShowFrame(bool now) {
 }
 
 void TDesktopWindow::paintEvent(QPaintEvent*) {
-  const Canvas& back = core_->frames().BackBuffer;
+  const Canvas& back = core_->BackBuffer();
   if (!firstFrameReported_ && back.Width() > 0) {
     firstFrameReported_ = true;
     ReportFirstFrame();
@@ -435,7 +435,7 @@ bool TDesktopWindow::FrameTimerRunning() const {
 }
 
 void TDesktopWindow::DrawFrameNow() {
-  if (core_->Timer1Timer(frameWidth_, frameHeight_, DevicePoint(QCursor::pos()))) ShowFrame(true);
+  if (core_->Timer1Timer(frameWidth_, frameHeight_)) ShowFrame(true);
 }
 
 void TDesktopWindow::SetCaption(const std::string& text) {

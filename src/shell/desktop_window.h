@@ -1,14 +1,14 @@
 #pragma once
 // TDesktopWindow: the thin Qt shell of a saver run. It owns the logic
-// (SaverCore), feeds it the timer, the keys and the pointer, and shows
+// (SaverSession), feeds it the timer, the keys and the pointer, and shows
 // BackBuffer with one copy per frame.
 #include <QAbstractNativeEventFilter>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 
+#include "session/saver_session.h"
 #include "shell/key_mapping.h"
-#include "shell/saver_core.h"
 #include "shell/shm_presenter.h"
 
 namespace quib {
@@ -22,7 +22,7 @@ class TDesktopWindow final : public QWidget,
                  unsigned long hostWindow);
   ~TDesktopWindow() override;
 
-  SaverCore& Core() { return *core_; }
+  SaverSession& Core() { return *core_; }
   // Puts the window up (full screen, or inside its host) and loads the song.
   void Start();
   // Ends the run from outside (a signal): the volume goes back as at any end.
@@ -71,7 +71,7 @@ class TDesktopWindow final : public QWidget,
   int frameWidth_ = 0;
   int frameHeight_ = 0;
   double scale_ = 1.0;
-  std::unique_ptr<SaverCore> core_;
+  std::unique_ptr<SaverSession> core_;
   QTimer timer1_;
   QTimer hostWatch_;
   QTimer grabRetry_;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/saver_context.h"
+#include "session/saver_setup.h"
 
 namespace quib {
 

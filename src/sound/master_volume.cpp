@@ -47,7 +47,7 @@ bool MasterVolume::SetMasterVolume(int percent) {
   return mixer_.WriteRaw(raw);
 }
 
-int MasterVolume::StepMasterVolume(bool up, MessageLine& msg) {
+int MasterVolume::StepMasterVolume(bool up) {
   int v = 0;
   if (!GetMasterVolume(v)) return -1;
   v = (v / 5) * 5;
@@ -56,7 +56,6 @@ int MasterVolume::StepMasterVolume(bool up, MessageLine& msg) {
   } else {
     if (v >= 5) v -= 5;
   }
-  msg.MessageText = "Master Volume : " + std::to_string(v);
   SetMasterVolume(v);
   return v;
 }

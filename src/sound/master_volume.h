@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "platform/mixer.h"
-#include "render/message_line.h"
 
 namespace quib {
 
@@ -17,10 +16,9 @@ class MasterVolume {
   bool GetMasterVolume(int& percent);
   // Writes the percentage, truncating to the raw grid.
   bool SetMasterVolume(int percent);
-  // The Up/Down key: steps by 5 on the grid of 5, reports on the message
-  // line and returns the new percentage; an unreadable volume is left alone
-  // (returns -1, no message).
-  int StepMasterVolume(bool up, MessageLine& msg);
+  // The Up/Down key: steps by 5 on the grid of 5 and returns the new
+  // percentage; an unreadable volume is left alone (returns -1).
+  int StepMasterVolume(bool up);
   void CloseMixer();
 
  private:

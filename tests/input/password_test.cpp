@@ -1,44 +1,51 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/password_input.h"
 #include "input/virtual_keys.h"
-#include "input_fakes.h"
 
 namespace quib {
 namespace {
 
-using test::Rig;
+// The guarded saver after a close request opened the entry.
+struct Guarded {
+  PasswordEntry entry;
+  std::string password;
+  std::string message;
+  int accepted = 0;  // presses that said the right password was entered
 
-// The saver with the password on, after a close request opened the entry.
-struct Guarded : Rig {
-  explicit Guarded(const std::string& password) {
-    ctx.settings.UsePass = true;
-    ctx.settings.Password = password;
-    EXPECT_FALSE(PasswordCloseQuery(ctx));
+  explicit Guarded(std::string pass) : password(std::move(pass)) {
+    EXPECT_FALSE(PasswordCloseQuery(entry, true, message));
+  }
+  void Press(int key) {
+    if (PasswordKeyDown(entry, password, key, message)) ++accepted;
   }
   void Type(const std::vector<int>& keys) {
     for (int k : keys) Press(k);
   }
-  const std::string& Input() const { return ctx.password.PasswordInput; }
+  bool CloseQuery() { return PasswordCloseQuery(entry, true, message); }
+  const std::string& Input() const { return entry.PasswordInput; }
 };
 
-TEST(Password, CloseRequestOpensTheEntryOnlyInTheGuardedSaver) {
+TEST(Password, CloseRequestOpensTheEntryOnlyWhenGuardedAndNotYetGiven) {
   struct Case {
-    RunMode mode;
-    bool usePass;
+    bool guarded;
+    bool passwordOK;
     bool mayClose;
   };
-  for (const Case& c : {Case{RunMode::Saver, true, false}, Case{RunMode::Saver, false, true},
-                        Case{RunMode::Preview, true, true}, Case{RunMode::Configure, true, true}}) {
-    SaverContext ctx;
-    ctx.runMode = c.mode;
-    ctx.settings.UsePass = c.usePass;
-    EXPECT_EQ(PasswordCloseQuery(ctx), c.mayClose);
-    EXPECT_EQ(ctx.password.PasswordMode, !c.mayClose);
-    EXPECT_EQ(ctx.message.MessageText, c.mayClose ? "" : "Please, enter password to escape.");
+  for (const Case& c : {Case{true, false, false}, Case{false, false, true}, Case{true, true, true},
+                        Case{false, true, true}}) {
+    SCOPED_TRACE(testing::Message() << "guarded " << c.guarded << " ok " << c.passwordOK);
+    PasswordEntry entry;
+    entry.PasswordOK = c.passwordOK;
+    std::string message;
+    EXPECT_EQ(PasswordCloseQuery(entry, c.guarded, message), c.mayClose);
+    EXPECT_EQ(entry.PasswordMode, !c.mayClose);
+    EXPECT_EQ(entry.PasswordOK, c.passwordOK);
+    EXPECT_EQ(message, c.mayClose ? "" : "Please, enter password to escape.");
   }
 }
 
@@ -55,11 +62,12 @@ TEST_P(PasswordCheck, EnterChecksTheTrimmedInput) {
   const EntryCase& c = GetParam();
   Guarded g(c.password);
   g.Type(c.keys);
+  EXPECT_EQ(g.accepted, 0);  // only Enter can accept
   g.Press(VkReturn);
-  EXPECT_EQ(g.ctx.password.PasswordOK, c.accepted);
-  EXPECT_EQ(g.shell.closeRequests, c.accepted ? 1 : 0);
+  EXPECT_EQ(g.entry.PasswordOK, c.accepted);
+  EXPECT_EQ(g.accepted, c.accepted ? 1 : 0);
   if (c.accepted) {
-    EXPECT_TRUE(PasswordCloseQuery(g.ctx));
+    EXPECT_TRUE(g.CloseQuery());
   }
 }
 
@@ -83,14 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Password, WrongTriesAreCountedForTheWholeRun) {
   Guarded g("OK");
   g.Type({VkA, VkReturn});
-  EXPECT_EQ(g.Message(), "Password incorrect. (1)");
+  EXPECT_EQ(g.message, "Password incorrect. (1)");
   EXPECT_EQ(g.Input(), "A");  // left as typed
-  EXPECT_TRUE(g.ctx.password.PasswordMode);
+  EXPECT_TRUE(g.entry.PasswordMode);
   g.Press(VkEscape);
-  EXPECT_FALSE(PasswordCloseQuery(g.ctx));
+  EXPECT_FALSE(g.CloseQuery());
   g.Type({'B', VkReturn});
-  EXPECT_EQ(g.Message(), "Password incorrect. (2)");
-  EXPECT_EQ(g.shell.closeRequests, 0);
+  EXPECT_EQ(g.message, "Password incorrect. (2)");
+  EXPECT_EQ(g.accepted, 0);
 }
 
 TEST(Password, InputHoldsAtMostTwentyOneBytes) {
@@ -100,21 +108,21 @@ TEST(Password, InputHoldsAtMostTwentyOneBytes) {
   g.Press(VkBack);
   EXPECT_EQ(g.Input(), std::string(20, 'A'));
   g.Press(VkReturn);
-  EXPECT_TRUE(g.ctx.password.PasswordOK);
+  EXPECT_TRUE(g.entry.PasswordOK);
+  EXPECT_EQ(g.accepted, 1);
 }
 
 TEST(Password, EscEmptiesTheInputAndTheSaverGoesOn) {
   Guarded g("OK");
   g.Type({VkA, 'B'});
   g.Press(VkEscape);
-  EXPECT_FALSE(g.ctx.password.PasswordMode);
+  EXPECT_FALSE(g.entry.PasswordMode);
   EXPECT_EQ(g.Input(), "");
-  EXPECT_EQ(g.shell.closeRequests, 0);
+  EXPECT_EQ(g.accepted, 0);
 
-  g.Press(VkQ);  // a stop key asks to close again: the window shows the prompt anew
-  EXPECT_EQ(g.shell.closeRequests, 1);
-  EXPECT_FALSE(PasswordCloseQuery(g.ctx));
-  EXPECT_TRUE(g.ctx.password.PasswordMode);
+  // The next close request (a stop key, say) shows the prompt anew.
+  EXPECT_FALSE(g.CloseQuery());
+  EXPECT_TRUE(g.entry.PasswordMode);
   EXPECT_EQ(g.Input(), "");
 }
 

@@ -8,13 +8,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "input/virtual_keys.h"
-#include "input_fakes.h"
 #include "lyrics/lyrics_format.h"
-#include "lyrics/song_loader.h"
 #include "platform/files.h"
 #include "support/test_support.h"
 
@@ -22,39 +20,36 @@ namespace quib {
 namespace {
 
 using test::ReadAll;
-using test::Rig;
 using test::TempDir;
 
 using Lines = std::vector<std::string>;
 
 // A running time-edit session on the lines given, right after the first
-// frame: line 0 current and its edit box drawn.
-struct Session : Rig {
-  explicit Session(Lines lines, const std::string& lyricsPath = "/lyrics/song.txt") {
-    ctx.settings.TimeTag = true;
-    ctx.settings.UseBGM = true;
-    ctx.settings.UseMessage = true;
-    ctx.settings.MESSAGE = lyricsPath;
-    ctx.settings.iFSizePer = 150;
-    ctx.settings.iTextTiming = 300;
-    ctx.lyrics.LyricLines = std::move(lines);
-    ctx.lyrics.LyricLines.push_back("");  // what loading appends
-    PrepareTimeEdit(ctx);
-    player.playing = true;
+// frame: line 0 current.
+struct Session {
+  LyricState lyrics;
+  Settings settings;
+  int CurrentLine = -1;  // as loading leaves it
+  std::string message;
+
+  explicit Session(Lines lines) {
+    settings.iFSizePer = 150;
+    settings.iTextTiming = 300;
+    lyrics.LyricLines = std::move(lines);
+    lyrics.LyricLines.push_back("");  // what loading appends
+    PrepareTimeEdit(lyrics, settings);
     FrameDrawn();
   }
   // What the lyric step of a frame does in this mode: move on to the line
-  // whose time has been recorded, then draw the edit box.
+  // whose time has been recorded.
   void FrameDrawn() {
-    while (ctx.CurrentLine + 1 < static_cast<int>(ctx.lyrics.LineTimes.size())) ++ctx.CurrentLine;
-    ctx.RewindArmed = true;
+    while (CurrentLine + 1 < static_cast<int>(lyrics.LineTimes.size())) ++CurrentLine;
   }
-  void SpaceAt(int ms) {
-    player.position = ms;
-    Press(VkSpace);
-  }
-  const Lines& LyricLines() const { return ctx.lyrics.LyricLines; }
-  const Lines& LineTimes() const { return ctx.lyrics.LineTimes; }
+  void SpaceAt(int ms) { MarkNextLine(lyrics, CurrentLine, ms); }
+  std::optional<int> Back() { return UnmarkLine(lyrics, CurrentLine); }
+  bool Save(const std::string& path) { return SaveTimedLyrics(path, lyrics.LyricLines, message); }
+  const Lines& LyricLines() const { return lyrics.LyricLines; }
+  const Lines& LineTimes() const { return lyrics.LineTimes; }
 };
 
 TEST(TimeEdit, PreparingStartsTheFirstLineAtZero) {
@@ -70,13 +65,14 @@ TEST(TimeEdit, PreparingStartsTheFirstLineAtZero) {
     EXPECT_EQ(s.LineTimes(), Lines{"[00:00:00]"});
   }
   Session s({"a"});
-  EXPECT_EQ(s.ctx.settings.iFSizePer, 100);
-  EXPECT_EQ(s.ctx.settings.iTextTiming, 0);
+  EXPECT_EQ(s.settings.iFSizePer, 100);
+  EXPECT_EQ(s.settings.iTextTiming, 0);
 
-  SaverContext empty;
-  PrepareTimeEdit(empty);
-  EXPECT_TRUE(empty.lyrics.LyricLines.empty());
-  EXPECT_EQ(empty.lyrics.LineTimes, Lines{"[00:00:00]"});
+  LyricState empty;
+  Settings settings;
+  PrepareTimeEdit(empty, settings);
+  EXPECT_TRUE(empty.LyricLines.empty());
+  EXPECT_EQ(empty.LineTimes, Lines{"[00:00:00]"});
 }
 
 TEST(TimeEdit, SpaceStampsTheNextLine) {
@@ -85,7 +81,7 @@ TEST(TimeEdit, SpaceStampsTheNextLine) {
   EXPECT_EQ(s.LyricLines()[1], "[00:05:23]b");  // the older tag is replaced
   EXPECT_EQ(s.LineTimes(), (Lines{"[00:00:00]", "[00:05:23]"}));
   s.FrameDrawn();
-  EXPECT_EQ(s.ctx.CurrentLine, 1);
+  EXPECT_EQ(s.CurrentLine, 1);
 
   s.SpaceAt(65432);
   s.FrameDrawn();
@@ -107,98 +103,70 @@ TEST(TimeEdit, MarksTakenBackAndSetAgainKeepOtherLeadingTags) {
           << "round " << round;
     }
     for (int i = 3; i >= 0; --i) {
-      s.Press(VkBack);
+      s.Back();
       s.FrameDrawn();
       EXPECT_EQ(s.LyricLines()[i + 1], plain[i]) << "round " << round;
     }
-    ASSERT_EQ(s.ctx.CurrentLine, 0);
+    ASSERT_EQ(s.CurrentLine, 0);
   }
   s.SpaceAt(1500);
   EXPECT_EQ(s.LyricLines()[1], "[00:01:50][#FF0000]red");
   EXPECT_EQ(s.LineTimes(), (Lines{"[00:00:00]", "[00:01:50]"}));
 }
 
-TEST(TimeEdit, MidiIsTimedOnTheFrameClock) {
-  Session s({"a", "b"});
-  s.ctx.playback.IsMidi = true;
-  s.ctx.playback.PlayPosition = 1234;
-  s.SpaceAt(9999);
-  EXPECT_EQ(s.LyricLines()[1], "[00:01:23]b");
-
-  s.FrameDrawn();
-  s.Press(VkBack);  // the position of MIDI music cannot be set back
-  EXPECT_EQ(s.LyricLines()[1], "[00:01:23]b");
-  EXPECT_TRUE(s.ctx.RewindArmed);
-  EXPECT_EQ(s.player.lastStart, -1);
-}
-
 TEST(TimeEdit, SpaceBeforeTheFirstFrameRecordsNothing) {
   Session s({"a", "b"});
-  s.ctx.CurrentLine = -1;  // as loading leaves it
+  s.CurrentLine = -1;  // as loading leaves it
   s.SpaceAt(500);
   EXPECT_EQ(s.LyricLines()[0], "[00:00:00]a");
   EXPECT_EQ(s.LyricLines()[1], "b");
   EXPECT_EQ(s.LineTimes().size(), 1u);
+  EXPECT_EQ(s.Back(), std::nullopt);  // nor is there a mark to take back
+  EXPECT_EQ(s.CurrentLine, -1);
 }
 
-TEST(TimeEdit, BackspaceTakesTheMarkBackOncePerFrame) {
+TEST(TimeEdit, BackspaceTakesTheMarkBackAndSaysWhereToPlayFrom) {
   Session s({"a", "b", "c"});
   s.SpaceAt(5230);
   s.FrameDrawn();
   s.SpaceAt(8000);
   s.FrameDrawn();
-  ASSERT_EQ(s.ctx.CurrentLine, 2);
+  ASSERT_EQ(s.CurrentLine, 2);
 
-  s.Press(VkBack);
-  s.Press(VkBack);  // same frame: ignored
-  EXPECT_EQ(s.ctx.CurrentLine, 1);
+  EXPECT_EQ(s.Back(), 5230);
+  EXPECT_EQ(s.CurrentLine, 1);
   EXPECT_EQ(s.LyricLines()[2], "c");
   EXPECT_EQ(s.LineTimes(), (Lines{"[00:00:00]", "[00:05:23]"}));
-  EXPECT_EQ(s.player.lastStart, 5230);
 
   s.FrameDrawn();
-  s.Press(VkBack);
-  EXPECT_EQ(s.ctx.CurrentLine, 0);
+  EXPECT_EQ(s.Back(), 0);
+  EXPECT_EQ(s.CurrentLine, 0);
   EXPECT_EQ(s.LyricLines()[1], "b");
   EXPECT_EQ(s.LineTimes(), Lines{"[00:00:00]"});
-  EXPECT_EQ(s.player.lastStart, 0);
 
   s.FrameDrawn();
-  s.player.position = 3000;
-  s.Press(VkBack);  // on the first line: only back to the start
-  EXPECT_EQ(s.ctx.CurrentLine, 0);
+  EXPECT_EQ(s.Back(), 0);  // on the first line: only back to the start
+  EXPECT_EQ(s.CurrentLine, 0);
   EXPECT_EQ(s.LyricLines()[0], "[00:00:00]a");
-  EXPECT_EQ(s.player.position, 0);
-}
-
-TEST(TimeEdit, KeysNeedMusicAndLyrics) {
-  for (int off = 0; off < 2; ++off) {
-    Session s({"a", "b"});
-    (off == 0 ? s.ctx.settings.UseBGM : s.ctx.settings.UseMessage) = false;
-    s.SpaceAt(1000);
-    EXPECT_EQ(s.LyricLines()[1], "b");
-    EXPECT_EQ(s.shell.closeRequests, 0);
-  }
+  EXPECT_EQ(s.LineTimes(), Lines{"[00:00:00]"});
 }
 
 TEST(TimeEdit, F6KeepsTheFirstBackupAndRewritesTheLyrics) {
   TempDir dir;
   const std::string path = dir.Write("song.txt", "a\r\nb\r\n");
-  Session s({"a", "b"}, path);
+  Session s({"a", "b"});
   s.SpaceAt(5230);
-  s.Press(VkF6);
+  EXPECT_TRUE(s.Save(path));
   EXPECT_EQ(ReadAll(dir.File("song_org.txt")), "a\r\nb\r\n");
   EXPECT_EQ(ReadAll(path), "[00:00:00]a\r\n[00:05:23]b\r\n");
-  EXPECT_EQ(s.LyricLines().size(), 3u);  // the end marker is back
-  EXPECT_EQ(s.shell.beeps, 1);
-  EXPECT_EQ(s.Message(), "");
+  EXPECT_EQ(s.LyricLines().size(), 3u);  // the end marker is kept
+  EXPECT_EQ(s.message, "");
 
   s.FrameDrawn();
-  s.Press(VkBack);
-  s.Press(VkF6);
+  s.Back();
+  EXPECT_TRUE(s.Save(path));
   EXPECT_EQ(ReadAll(dir.File("song_org.txt")), "a\r\nb\r\n");
   EXPECT_EQ(ReadAll(path), "[00:00:00]a\r\nb\r\n");
-  EXPECT_EQ(s.shell.beeps, 2);
 }
 
 TEST(TimeEdit, BackupName) {
@@ -242,16 +210,15 @@ TEST(TimeEditFailures, NoBackupNoOverwrite) {
   std::filesystem::create_directories(dir.File("shown"));
   const std::string path = dir.File("shown/song.txt");
   std::filesystem::create_symlink(real, path);
-  Session s({"a", "b"}, path);
+  Session s({"a", "b"});
   s.SpaceAt(5230);
 
   ImmutableFolder guard(dir.File("shown"));
   if (!guard.ok()) GTEST_SKIP() << "this file system cannot make a folder immutable";
-  s.Press(VkF6);
+  EXPECT_FALSE(s.Save(path));
   EXPECT_EQ(ReadAll(real), "a\r\nb\r\n");
   EXPECT_FALSE(PathExists(dir.File("shown/song_org.txt")));
-  EXPECT_NE(s.Message().find("song_org.txt"), std::string::npos);
-  EXPECT_EQ(s.shell.beeps, 0);
+  EXPECT_NE(s.message.find("song_org.txt"), std::string::npos);
   EXPECT_EQ(s.LyricLines().size(), 3u);
 }
 
@@ -259,28 +226,12 @@ TEST(TimeEditFailures, RefusedWriteAfterTheBackupIsReported) {
   TempDir dir;
   const std::string path = dir.Write("song.txt", "a\r\nb\r\n");
   ::chmod(path.c_str(), 0444);  // read-only: refused even to root
-  Session s({"a", "b"}, path);
+  Session s({"a", "b"});
   s.SpaceAt(5230);
-  EXPECT_FALSE(SaveTimedLyrics(s.ctx));
+  EXPECT_FALSE(s.Save(path));
   EXPECT_EQ(ReadAll(path), "a\r\nb\r\n");
   EXPECT_EQ(ReadAll(dir.File("song_org.txt")), "a\r\nb\r\n");
-  EXPECT_NE(s.Message().find(path), std::string::npos);
-  EXPECT_EQ(s.shell.beeps, 0);
-}
-
-TEST(TimeEditLoad, LoadingAPlainFilePreparesTheRecording) {
-  TempDir dir;
-  Rig rig;
-  Settings& s = rig.ctx.settings;
-  s.TimeTag = true;
-  s.UseMessage = true;
-  s.MESSAGE = dir.Write("song.txt", "a\r\nb\r\nc\r\n");
-  s.iTextTiming = 500;
-  SongLoader loader(rig.ctx, PrepareTimeEdit);
-  loader.LoadSong();
-  EXPECT_EQ(rig.ctx.lyrics.LyricLines, (Lines{"[00:00:00]a", "b", "c", ""}));
-  EXPECT_EQ(rig.ctx.lyrics.LineTimes, Lines{"[00:00:00]"});
-  EXPECT_EQ(s.iTextTiming, 0);
+  EXPECT_NE(s.message.find(path), std::string::npos);
 }
 
 }  // namespace

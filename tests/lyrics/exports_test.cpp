@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "lyrics/lyric_state.h"
 #include "platform/files.h"
-#include "shell/saver_context.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -51,72 +52,62 @@ TEST(ShortenText, CutsWithoutSplittingACharacter) {
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ctx_.settings.UseMessage = true;
-    ctx_.settings.BGM = dir_.File("song.mp3");
-    ctx_.lyrics.LyricLines = {"[00:01:00]Hel[00:01:50]lo\\w5!", "[00:02:00]Hi", "abc", "x", ""};
-    ctx_.lyrics.encoding = Encoding::Utf8;
+    bgm_ = dir_.File("song.mp3");
+    lyrics_.LyricLines = {"[00:01:00]Hel[00:01:50]lo\\w5!", "[00:02:00]Hi", "abc", "x", ""};
+    lyrics_.encoding = Encoding::Utf8;
   }
   test::TempDir dir_;
-  SaverContext ctx_;
+  std::string bgm_;
+  LyricState lyrics_;
 };
+
+using Exporter = ExportResult (*)(const std::string&, const LyricState&);
 
 TEST_F(ExportTest, WritesBesideTheMusicFile) {
   struct Case {
-    bool (*exporter)(SaverContext&);
+    Exporter exporter;
     const char* name;
     const char* bytes;
   } cases[] = {
       {ExportPlainText, "song_plain.txt", "Hello!\r\nHi\r\nabc\r\nx\r\n\r\n"},
       {ExportSafeText, "song_safe.txt", "[00:01:00]He..\r\n[00:02:00]Hi\r\nab..\r\nx\r\n\r\n"},
   };
-  // The lyrics file's name plays no part in the export's.
-  ctx_.settings.MESSAGE = dir_.File("other_t.txt");
   for (const auto& c : cases) {
-    ctx_.message.MessageText.clear();
-    ASSERT_TRUE(c.exporter(ctx_)) << c.name;
+    const ExportResult r = c.exporter(bgm_, lyrics_);
+    ASSERT_TRUE(r.written) << c.name;
     EXPECT_EQ(test::ReadAll(dir_.File(c.name)), c.bytes);
-    EXPECT_EQ(ctx_.message.MessageText, std::string("\"") + c.name + "\" save completed.");
+    EXPECT_EQ(r.message, std::string("\"") + c.name + "\" save completed.");
   }
 }
 
 TEST_F(ExportTest, SafeExportOfShiftJisKeepsWholeCharacters) {
   // "[00:01:00]あいう", "[00:01:00]aあ": one character, or one byte, after the tag.
-  ctx_.lyrics.LyricLines = {"[00:01:00]\x82\xA0\x82\xA2\x82\xA4", "[00:01:00]a\x82\xA0", ""};
-  ctx_.lyrics.encoding = Encoding::Cp932;
-  ASSERT_TRUE(ExportSafeText(ctx_));
+  lyrics_.LyricLines = {"[00:01:00]\x82\xA0\x82\xA2\x82\xA4", "[00:01:00]a\x82\xA0", ""};
+  lyrics_.encoding = Encoding::Cp932;
+  ASSERT_TRUE(ExportSafeText(bgm_, lyrics_).written);
   EXPECT_EQ(test::ReadAll(dir_.File("song_safe.txt")),
             "[00:01:00]\x82\xA0..\r\n[00:01:00]a..\r\n\r\n");
 }
 
-TEST_F(ExportTest, AFailedWriteLeavesNoFileAndNoNotice) {
+TEST_F(ExportTest, AFailedWriteLeavesNoFileAndSaysWhy) {
   struct Case {
     const char* name;
-    bool (*exporter)(SaverContext&);
+    Exporter exporter;
   } cases[] = {{"plain", ExportPlainText}, {"safe", ExportSafeText}};
   for (const auto& c : cases) {
-    ctx_.settings.BGM = dir_.File("missing/song.mp3");
-    ctx_.message.MessageText.clear();
-    EXPECT_FALSE(c.exporter(ctx_)) << c.name;
-    EXPECT_EQ(ctx_.message.MessageText,
-              ChangeExtension(ctx_.settings.BGM, std::string("_") + c.name + ".txt") +
-                  " に書き込めません");
+    const std::string bgm = dir_.File("missing/song.mp3");
+    ExportResult r = c.exporter(bgm, lyrics_);
+    EXPECT_FALSE(r.written) << c.name;
+    EXPECT_EQ(r.message,
+              ChangeExtension(bgm, std::string("_") + c.name + ".txt") + " に書き込めません");
     std::vector<std::string> left;
     ASSERT_TRUE(ListFolder(dir_.path(), "*", left));
     EXPECT_TRUE(left.empty()) << c.name;
 
     // No music file: nowhere beside it to write.
-    ctx_.settings.BGM.clear();
-    EXPECT_FALSE(c.exporter(ctx_)) << c.name;
-    EXPECT_NE(ctx_.message.MessageText.find("に書き込めません"), std::string::npos);
-
-    // Lyrics off: nothing at all.
-    ctx_.settings.BGM = dir_.File("song.mp3");
-    ctx_.settings.UseMessage = false;
-    ctx_.message.MessageText.clear();
-    EXPECT_FALSE(c.exporter(ctx_)) << c.name;
-    EXPECT_EQ(ctx_.message.MessageText, "");
-    EXPECT_FALSE(PathExists(ChangeExtension(ctx_.settings.BGM, "_plain.txt")));
-    ctx_.settings.UseMessage = true;
+    r = c.exporter("", lyrics_);
+    EXPECT_FALSE(r.written) << c.name;
+    EXPECT_NE(r.message.find("に書き込めません"), std::string::npos);
   }
 }
 

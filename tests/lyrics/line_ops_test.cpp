@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quib {
 namespace {
@@ -116,6 +117,30 @@ TEST(SplitKaraokeLine, SplitsAtTheClock) {
     EXPECT_EQ(split.RestText, c.rest) << c.line << " @" << c.clock;
     EXPECT_EQ(split.PieceProgress, c.progress) << c.line << " @" << c.clock;
   }
+}
+
+TEST(SelectCurrentLine, StepsOneLineTowardTheClockAndKeepsTheWindow) {
+  const std::vector<std::string> times = {"[00:00:00]", "[00:10:00]", "[00:14:00]", "[00:20:00]"};
+  int current = 0;
+  // From line 0 the line tagged 10 s is current once the clock reaches 9610.
+  SelectCurrentLine(current, times, 9609);
+  EXPECT_EQ(current, 0);
+  SelectCurrentLine(current, times, 9610);
+  ASSERT_EQ(current, 1);
+
+  // All through line 1 it stays current, its window LineLeadMs before both tags.
+  for (int clock : {9610, 9730, 9910, 11610, 13310, 13460, 13609}) {
+    int line = 1;
+    const LineWindow w = SelectCurrentLine(line, times, clock);
+    EXPECT_EQ(line, 1) << clock;
+    EXPECT_EQ(w.LineStart, 9610) << clock;
+    EXPECT_EQ(w.NextStart, 13610) << clock;
+  }
+
+  // A clock set back before the line's window steps back to the line before.
+  int line = 1;
+  SelectCurrentLine(line, times, 9609);
+  EXPECT_EQ(line, 0);
 }
 
 }  // namespace

@@ -15,18 +15,25 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST(TimeTag, ReadsWithTheScanPattern) {
+  // whole: all three fields read, so ReadTimeTag takes the tag too.
   struct Case {
     const char* tag;
     int ms;
+    bool whole;
   } cases[] = {
-      {"[00:00:00]", 0},    {"[01:02:03]", 62030},
-      {"[1:2:3]", 62030},  // not 10 bytes, still read by the pattern
-      {"[05]", 300000},    // stops after the minutes
-      {"[00:xx:50]", 0},   // a field that does not read ends the reading
-      {"[00:07:xx]", 7000}, {"[-1:00:00]", -60000},
-      {"abc", 0},           {"[99999999:00:00]", 2147483647},  // clamped, no overflow
+      {"[00:00:00]", 0, true},     {"[01:02:03]", 62030, true},
+      {"[1:2:3]", 62030, true},  // not 10 bytes, still read by the pattern
+      {"[05]", 300000, false},   // stops after the minutes
+      {"[00:xx:50]", 0, false},  // a field that does not read ends the reading
+      {"[00:07:xx]", 7000, false}, {"[-1:00:00]", -60000, true},
+      {"abc", 0, false},           {"[99999999:00:00]", 2147483647, true},  // clamped, no overflow
   };
-  for (const auto& c : cases) EXPECT_EQ(ParseTimeTag(c.tag), c.ms) << c.tag;
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseTimeTag(c.tag), c.ms) << c.tag;
+    int ms = -7;
+    EXPECT_EQ(ReadTimeTag(c.tag, ms), c.whole) << c.tag;
+    EXPECT_EQ(ms, c.whole ? c.ms : -7) << c.tag;  // a refused tag leaves ms alone
+  }
 }
 
 TEST(TimeTag, WritesTheCanonicalForm) {

@@ -11,25 +11,25 @@ namespace {
 
 using test::Frame;
 
-struct Scene {
-  SaverContext ctx;
+struct Backdrop {
+  test::SceneParts parts;
   BackgroundLayer layer;
   Canvas back;
-  explicit Scene(int w, int h, int backType) : back(w, h) { ctx.settings.iBackT = backType; }
+  explicit Backdrop(int w, int h, int backType) : back(w, h) { parts.settings.iBackT = backType; }
   void Run(const FrameValues& f) {
     back.SetBrushStyle(BrushStyle::Solid);
     back.SetBrushColour(0);
     back.FillRect(0, 0, f.W, f.H);
-    layer.Draw(back, f, ctx);
+    layer.Draw(back, f, parts.View());
   }
 };
 
 TEST(BackgroundLayer, RandomModePicksAtOnceEveryFiveSecondsNeverTheSameTwice) {
   for (uint32_t seed : {1u, 7u, 12345u, 0xDEADBEEFu}) {
     SCOPED_TRACE(seed);
-    Scene s(64, 48, 1);
-    s.ctx.random.SetState(seed);
-    Random expected = s.ctx.random;
+    Backdrop s(64, 48, 1);
+    s.parts.random.SetState(seed);
+    Random expected = s.parts.random;
     s.Run(Frame(64, 48, 15));
     EXPECT_EQ(s.layer.SceneEffect, expected.Next() % 3 + 2);
 
@@ -55,11 +55,11 @@ TEST(BackgroundLayer, RandomModePicksAtOnceEveryFiveSecondsNeverTheSameTwice) {
 TEST(BackgroundLayer, NoEffectValuesLeaveTheScreenBlackAndDrawNoNumbers) {
   for (int backType : {0, 5, -1, 99}) {
     SCOPED_TRACE(backType);
-    Scene s(80, 60, backType);
-    const Random before = s.ctx.random;
+    Backdrop s(80, 60, backType);
+    const Random before = s.parts.random;
     for (int i = 0; i < 3; ++i) s.Run(Frame(80, 60));
     EXPECT_EQ(test::CountNonBlack(s.back), 0);
-    EXPECT_EQ(s.ctx.random.State(), before.State());
+    EXPECT_EQ(s.parts.random.State(), before.State());
   }
 }
 
@@ -79,7 +79,7 @@ TEST(BackgroundLayer, StarLeavingTheFieldIsDrawnOnceMoreThenRestartsNearTheCentr
   constexpr double K = 3.14 / 180;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene s(c.w, c.h, 2);
+    Backdrop s(c.w, c.h, 2);
     s.Run(Frame(c.w, c.h, 15));
     for (int i = 0; i < BackgroundLayer::StarCount; ++i) {
       s.layer.StarAngle[i] = 0;
@@ -92,7 +92,7 @@ TEST(BackgroundLayer, StarLeavingTheFieldIsDrawnOnceMoreThenRestartsNearTheCentr
     const int oldX = static_cast<int>(sa * std::cos(c.angle * K) * c.w * 0.5) + c.w / 2;
     const int oldY = static_cast<int>(sa * std::sin(c.angle * K) * c.w * 0.5) + c.h / 2;
 
-    Random expected = s.ctx.random;
+    Random expected = s.parts.random;
     s.Run(Frame(c.w, c.h, 15));
     EXPECT_EQ(s.layer.StarAngle[0], expected.Next() % 360);
     EXPECT_EQ(s.layer.StarDistance[0], expected.Next() % 30 + 1);
@@ -100,7 +100,7 @@ TEST(BackgroundLayer, StarLeavingTheFieldIsDrawnOnceMoreThenRestartsNearTheCentr
     EXPECT_GE(s.layer.StarDistance[0], 1);
     EXPECT_LE(s.layer.StarDistance[0], 30);
     // No other star restarted: the three draws were all.
-    EXPECT_EQ(s.ctx.random.State(), expected.State());
+    EXPECT_EQ(s.parts.random.State(), expected.State());
     if (c.oldPlaceVisible) {
       EXPECT_NE(s.back.Pixel(oldX, oldY), 0u);
     }
@@ -119,7 +119,7 @@ TEST(BackgroundLayer, RippleDiscsAreCappedAtATenthOfTheWidthAndRestartPast128) {
       {110.0f, 175, false}, {124.9f, 100, false}, {125.1f, 100, true}, {127.9f, 75, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.radius);
-    Scene s(1024, 768, 4);
+    Backdrop s(1024, 768, 4);
     s.Run(Frame(1024, 768, 15));
     for (int t = 0; t < BackgroundLayer::RippleCount; ++t) s.layer.RippleRadius[t] = -1000;
     s.layer.RippleX[0] = 512;
@@ -145,7 +145,7 @@ TEST(BackgroundLayer, RipplesLookLikeTenStackedDiscs) {
   // The reference: every disc filled in full, largest first.
   for (const auto& [w, h] : {std::pair{640, 360}, std::pair{333, 201}, std::pair{1024, 768}}) {
     SCOPED_TRACE(w);
-    Scene s(w, h, 4);
+    Backdrop s(w, h, 4);
     for (int frame = 0; frame < 240; ++frame) {
       BackgroundLayer before = s.layer;
       s.Run(Frame(w, h, 15));
@@ -173,12 +173,12 @@ TEST(BackgroundLayer, RipplesLookLikeTenStackedDiscs) {
 }
 
 TEST(BackgroundLayer, NarrowWindowDrawsNoRipplesAndWaitsToFillThem) {
-  Scene s(9, 40, 4);
-  const Random before = s.ctx.random;
+  Backdrop s(9, 40, 4);
+  const Random before = s.parts.random;
   s.Run(Frame(9, 40));
   EXPECT_EQ(test::CountNonBlack(s.back), 0);
   EXPECT_TRUE(s.layer.RipplesReady);
-  EXPECT_EQ(s.ctx.random.State(), before.State());
+  EXPECT_EQ(s.parts.random.State(), before.State());
 }
 
 TEST(BackgroundLayer, LaserStartsOnPhaseOneAndFadesFromRedToBlueAndBack) {
@@ -195,7 +195,7 @@ TEST(BackgroundLayer, LaserStartsOnPhaseOneAndFadesFromRedToBlueAndBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.turn);
-    Scene s(200, 150, 3);
+    Backdrop s(200, 150, 3);
     s.layer.BeamTurn = c.turn;
     s.Run(Frame(200, 150, 1));
     EXPECT_EQ(s.layer.BeamPhase, 1);
@@ -205,16 +205,16 @@ TEST(BackgroundLayer, LaserStartsOnPhaseOneAndFadesFromRedToBlueAndBack) {
 }
 
 TEST(BackgroundLayer, SwitchingEffectsKeepsEachOnesState) {
-  Scene s(200, 150, 3);
+  Backdrop s(200, 150, 3);
   for (int i = 0; i < 10; ++i) s.Run(Frame(200, 150));
   int angles[BackgroundLayer::BeamCount];
   std::copy(std::begin(s.layer.BeamAngle), std::end(s.layer.BeamAngle), angles);
   const float turn = s.layer.BeamTurn;
   const int phase = s.layer.BeamPhase;
 
-  s.ctx.settings.iBackT = 4;
+  s.parts.settings.iBackT = 4;
   for (int i = 0; i < 10; ++i) s.Run(Frame(200, 150));
-  s.ctx.settings.iBackT = 3;
+  s.parts.settings.iBackT = 3;
   s.Run(Frame(200, 150));
   EXPECT_TRUE(std::equal(std::begin(angles), std::end(angles), std::begin(s.layer.BeamAngle)));
   EXPECT_EQ(s.layer.BeamPhase, (phase + 1) % 3);

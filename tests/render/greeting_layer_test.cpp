@@ -12,16 +12,16 @@ namespace {
 using test::Frame;
 
 struct Greeter {
-  SaverContext ctx;
+  test::SceneParts parts;
   GreetingLayer layer;
   Canvas back;
-  Greeter(int w, int h, int season) : back(w, h) { ctx.Season = season; }
+  Greeter(int w, int h, int season) : back(w, h) { parts.Season = season; }
   void Run(const FrameValues& f) {
     back.SetBrushColour(0);
     back.SetBrushStyle(BrushStyle::Solid);
     back.FillRect(0, 0, back.Width(), back.Height());
     back.SetBrushStyle(BrushStyle::Clear);
-    layer.Draw(back, f, ctx);
+    layer.Draw(back, f, parts.View());
   }
 };
 
@@ -39,11 +39,11 @@ TEST(Greeting, ChosenByTheSeasonOnTheFirstFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.season);
     Greeter g(640, 480, c.season);
-    const Random before = g.ctx.random;
+    const Random before = g.parts.random;
     g.Run(Frame(640, 480));
     EXPECT_EQ(g.layer.GreetingText, c.text);
     EXPECT_FALSE(g.layer.GreetingPending);
-    EXPECT_EQ(test::DrawsBetween(before, g.ctx.random), c.firstFrameDraws);
+    EXPECT_EQ(test::DrawsBetween(before, g.parts.random), c.firstFrameDraws);
     if (c.text[0] == '\0') {
       EXPECT_EQ(test::CountNonBlack(g.back), 0);
       continue;

@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers for the layer tests: frames on a manual clock, pixel scans
-// and generated JPEG pictures.
+// Small helpers for the layer tests: pixel scans, counts of generator draws
+// and generated JPEG pictures. Frames and scene parts come with scene_parts.h.
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -9,20 +9,9 @@
 #include "platform/canvas.h"
 #include "render/frame_values.h"
 #include "render/random.h"
+#include "support/scene_parts.h"
 
 namespace quib::test {
-
-inline FrameValues Frame(int w, int h, int dt = 15, bool sizeChanged = false, int32_t now = 1000) {
-  FrameValues f;
-  f.W = w;
-  f.H = h;
-  f.u = w / 48;
-  f.v = h / 64;
-  f.dt = dt;
-  f.now = now;
-  f.sizeChanged = sizeChanged;
-  return f;
-}
 
 // How many numbers the generator drew to get from `before` to `after`
 // (-1 when more than `limit`).

@@ -10,17 +10,17 @@ namespace {
 using test::Frame;
 
 struct Noisy {
-  SaverContext ctx;
+  test::SceneParts parts;
   NoiseLayer layer;
   Canvas back;
   Noisy(int w, int h, int type, int colour) : back(w, h) {
-    ctx.settings.iNoiseT = type;
-    ctx.settings.iNoiseC = colour;
+    parts.settings.iNoiseT = type;
+    parts.settings.iNoiseC = colour;
   }
   int Run(const FrameValues& f) {
-    const Random before = ctx.random;
-    layer.Draw(back, f, ctx);
-    return test::DrawsBetween(before, ctx.random);
+    const Random before = parts.random;
+    layer.Draw(back, f, parts.View());
+    return test::DrawsBetween(before, parts.random);
   }
 };
 
@@ -64,10 +64,10 @@ TEST(NoiseLayer, CinemaScratchesRunTheNoiseAreaAboveTheBottomPanel) {
   for (const Case& c : {Case{false, false, 768}, Case{true, false, 558}, Case{false, true, 558}}) {
     SCOPED_TRACE(c.rows);
     Noisy n(1024, 768, 1, 2);
-    n.ctx.settings.Debug = c.debug;
-    n.ctx.settings.TimeTag = c.timeTag;
+    n.parts.settings.Debug = c.debug;
+    n.parts.settings.TimeTag = c.timeTag;
     const FrameValues f = Frame(1024, 768);
-    EXPECT_EQ(NoiseLayer::NoiseHeight(f, n.ctx), c.rows);
+    EXPECT_EQ(NoiseLayer::NoiseHeight(f, n.parts.View()), c.rows);
     n.Run(f);
     const auto white = [](Colour p) { return p == RGB(255, 255, 255); };
     EXPECT_EQ(FullColumns(n.back, c.rows, white), 2);
@@ -81,7 +81,7 @@ TEST(NoiseLayer, WhiteCinemaScratchesInvertWhatLiesBeneath) {
   Noisy n(400, 300, 1, 2);
   n.back.SetBrushColour(RGB(0x40, 0x80, 0xC0));
   n.back.FillRect(0, 0, 400, 300);
-  Random copy = n.ctx.random;
+  Random copy = n.parts.random;
   const int x = copy.Next() % 400;
   n.Run(Frame(400, 300));
   const auto inverted = [](Colour p) { return p == RGB(0xBF, 0x7F, 0x3F); };
@@ -134,7 +134,7 @@ TEST(NoiseLayer, NoNoiseAreaMeansNoDustNoBlocksNoScanLines) {
   for (const Case& c : {Case{1, 2}, Case{2, 0}, Case{3, 0}}) {
     SCOPED_TRACE(c.type);
     Noisy n(1000, 200, c.type, 2);
-    n.ctx.settings.Debug = true;
+    n.parts.settings.Debug = true;
     EXPECT_EQ(n.Run(Frame(1000, 200)), c.draws);
     n.Run(Frame(1000, 200));
     EXPECT_EQ(test::CountNonBlack(n.back), 0);

@@ -13,12 +13,12 @@ namespace {
 using test::Frame;
 
 struct Show {
-  SaverContext ctx;
+  test::SceneParts parts;
   SlideshowLayer layer;
   Canvas back;
   Show(int w, int h, int style) : back(w, h) {
-    ctx.settings.UseGaz = true;
-    ctx.settings.GazStyle = style;
+    parts.settings.UseGaz = true;
+    parts.settings.GazStyle = style;
   }
   void Run(const FrameValues& f, bool clear = true) {
     if (clear) {
@@ -26,7 +26,7 @@ struct Show {
       back.SetBrushColour(0);
       back.FillRect(0, 0, back.Width(), back.Height());
     }
-    layer.Draw(back, f, ctx);
+    layer.Draw(back, f, parts.View());
   }
 };
 
@@ -67,7 +67,7 @@ TEST(Slideshow, LargePictureIsDecodedAtTheScaleOfItsStyle) {
   for (const Case& c : {Case{0, 750, 500}, Case{1, 375, 250}, Case{2, 375, 250}}) {
     SCOPED_TRACE(c.style);
     Show s(1024, 768, c.style);
-    s.ctx.ImageFiles = {big};
+    s.parts.ImageFiles = {big};
     s.Run(Frame(1024, 768, 15, true));
     EXPECT_EQ(s.layer.GazBitmap[0].Width(), c.w);
     EXPECT_EQ(s.layer.GazBitmap[0].Height(), c.h);
@@ -85,7 +85,7 @@ TEST(Slideshow, CentredCopyCropsAPictureLargerThanTheScreenEqually) {
   const std::string path = dir.File("wide.jpg");
   ASSERT_TRUE(img.save(QString::fromStdString(path), "JPG", 95));
   Show s(200, 150, 0);
-  s.ctx.ImageFiles = {path};
+  s.parts.ImageFiles = {path};
   s.Run(Frame(200, 150, 600, true));  // past the fade-in: drawn whole
   EXPECT_EQ(s.layer.GazBitmap[0].Width(), 200);
   EXPECT_EQ(s.layer.GazBitmap[0].Height(), 100);
@@ -101,8 +101,8 @@ TEST(Slideshow, MonoChroDecodesInGrey) {
   for (bool grey : {false, true}) {
     SCOPED_TRACE(grey);
     Show s(100, 80, 0);
-    s.ctx.settings.MonoChro = grey;
-    s.ctx.ImageFiles = {red};
+    s.parts.settings.MonoChro = grey;
+    s.parts.ImageFiles = {red};
     s.Run(Frame(100, 80, 15, true));
     const Colour c = s.back.Pixel(50, 40);
     if (grey) {
@@ -133,13 +133,13 @@ TEST(Slideshow, UnreadableFilesAreSkippedAndTheNextCycleTakesTheNextFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Show s(100, 80, 0);
-    s.ctx.ImageFiles = {dir.Write("bad.jpg", c.bytes), good};
+    s.parts.ImageFiles = {dir.Write("bad.jpg", c.bytes), good};
     s.Run(Frame(100, 80, 100, true));
-    EXPECT_EQ(s.ctx.ImageIndex, 1);
+    EXPECT_EQ(s.layer.ImageIndex, 1);
     EXPECT_EQ(test::CountNonBlack(s.back), 0);
-    while (s.ctx.ImageTime != 0) s.Run(Frame(100, 80, 100));
+    while (s.layer.ImageTime != 0) s.Run(Frame(100, 80, 100));
     s.Run(Frame(100, 80, 100));
-    EXPECT_EQ(s.ctx.ImageIndex, 0);
+    EXPECT_EQ(s.layer.ImageIndex, 0);
     EXPECT_TRUE(test::IsRed(s.back.Pixel(50, 40)));
   }
 }
@@ -150,9 +150,9 @@ TEST(Slideshow, PictureCutInItsDataNeverStopsTheShow) {
   ASSERT_TRUE(test::WritePictureJpeg(full, 160, 120, 30));
   const std::string bytes = test::ReadAll(full);
   Show s(100, 80, 0);
-  s.ctx.ImageFiles = {dir.Write("cut.jpg", bytes.substr(0, bytes.size() / 2))};
+  s.parts.ImageFiles = {dir.Write("cut.jpg", bytes.substr(0, bytes.size() / 2))};
   for (int i = 0; i < 60; ++i) s.Run(Frame(100, 80, 100, i == 0));
-  EXPECT_EQ(s.ctx.ImageIndex, 0);
+  EXPECT_EQ(s.layer.ImageIndex, 0);
 }
 
 TEST(Slideshow, OnePictureIsLoadedAgainEveryCycle) {
@@ -160,14 +160,14 @@ TEST(Slideshow, OnePictureIsLoadedAgainEveryCycle) {
   const std::string path = dir.File("one.jpg");
   ASSERT_TRUE(test::WriteSolidJpeg(path, 40, 30, QColor(255, 0, 0)));
   Show s(100, 80, 0);
-  s.ctx.ImageFiles = {path};
+  s.parts.ImageFiles = {path};
   s.Run(Frame(100, 80, 100, true));
   EXPECT_TRUE(test::IsRed(s.back.Pixel(50, 40)));
   // A changed file shows from the next cycle on: it was read again.
   ASSERT_TRUE(test::WriteSolidJpeg(path, 40, 30, QColor(0, 255, 0)));
-  while (s.ctx.ImageTime != 0) s.Run(Frame(100, 80, 100));
+  while (s.layer.ImageTime != 0) s.Run(Frame(100, 80, 100));
   s.Run(Frame(100, 80, 100));
-  EXPECT_EQ(s.ctx.ImageIndex, 0);
+  EXPECT_EQ(s.layer.ImageIndex, 0);
   EXPECT_GT(test::G(s.back.Pixel(50, 40)), 180);
 }
 
@@ -199,12 +199,12 @@ TEST_F(LoadedShow, TilesStandStillOnThePlateauAndVanishForTheLast50Ms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timeAfterFrame);
     Show s(W, H, 3);
-    s.ctx.ImageFiles = {red_};
+    s.parts.ImageFiles = {red_};
     s.Run(Frame(W, H, 1, true));
-    s.ctx.ImageTime = c.timeAfterFrame - 1;
-    const Random before = s.ctx.random;
+    s.layer.ImageTime = c.timeAfterFrame - 1;
+    const Random before = s.parts.random;
     s.Run(Frame(W, H, 1));
-    EXPECT_EQ(test::DrawsBetween(before, s.ctx.random), c.draws);
+    EXPECT_EQ(test::DrawsBetween(before, s.parts.random), c.draws);
     const test::Bounds b = test::BoundsOf(s.back, test::IsRed);
     if (c.wholeAtPlace) {
       EXPECT_EQ(b.left, W / 2 - PicW / 2);
@@ -223,10 +223,10 @@ TEST_F(LoadedShow, SlideEntersJustLeftOfTheRightEdgeAndReachesItsPlaceAt500Ms) {
   for (int dt : {15, 100, 250, 499}) {
     SCOPED_TRACE(dt);
     Show s(W, H, 4);
-    s.ctx.ImageFiles = {red_};
+    s.parts.ImageFiles = {red_};
     s.Run(Frame(W, H, dt, true));
     EXPECT_EQ(test::BoundsOf(s.back, test::IsRed).left, x + ((500 - dt) * (W - x)) / 500);
-    s.ctx.ImageTime = 500 - dt;
+    s.layer.ImageTime = 500 - dt;
     s.Run(Frame(W, H, dt));
     EXPECT_EQ(test::BoundsOf(s.back, test::IsRed).left, x);
   }
@@ -234,12 +234,12 @@ TEST_F(LoadedShow, SlideEntersJustLeftOfTheRightEdgeAndReachesItsPlaceAt500Ms) {
 
 TEST_F(LoadedShow, CrossFadeStartsOverNothingThenOverThePreviousPicture) {
   Show s(W, H, 5);
-  s.ctx.ImageFiles = {red_, green_};
+  s.parts.ImageFiles = {red_, green_};
   s.Run(Frame(W, H, 500, true));  // cycle 1 at 500 ms: red at half strength over black
   Colour c = s.back.Pixel(W / 2, H / 2);
   EXPECT_NEAR(test::R(c), 127, 6);
   EXPECT_LT(test::G(c), 20);
-  while (s.ctx.ImageTime != 0) s.Run(Frame(W, H, 500));
+  while (s.layer.ImageTime != 0) s.Run(Frame(W, H, 500));
   // Cycle 2 at 500 ms: green at half strength, the previous red over it at half.
   s.Run(Frame(W, H, 500));
   c = s.back.Pixel(W / 2, H / 2);
@@ -253,9 +253,9 @@ TEST_F(LoadedShow, CrossFadeStartsOverNothingThenOverThePreviousPicture) {
 
 TEST_F(LoadedShow, SwitchingToCrossFadeInMidCycleShowsThePictureAlreadyLoaded) {
   Show s(W, H, 0);
-  s.ctx.ImageFiles = {red_};
+  s.parts.ImageFiles = {red_};
   s.Run(Frame(W, H, 1200, true));
-  s.ctx.settings.GazStyle = 5;
+  s.parts.settings.GazStyle = 5;
   s.Run(Frame(W, H, 15));
   EXPECT_TRUE(test::IsRed(s.back.Pixel(W / 2, H / 2)));
   EXPECT_EQ(s.layer.FadeSlot, -1);
@@ -265,28 +265,28 @@ TEST_F(LoadedShow, InvisiblePicturesAreStillLoadedAndTimed) {
   for (int style : {0, 1, 2, 3, 4, 5}) {
     SCOPED_TRACE(style);
     Show s(W, H, style);
-    s.ctx.settings.bTransA = 0;
-    s.ctx.ImageFiles = {red_, green_, red_, green_, red_};
+    s.parts.settings.bTransA = 0;
+    s.parts.ImageFiles = {red_, green_, red_, green_, red_};
     for (int i = 0; i < 170; ++i) s.Run(Frame(W, H, 15, i == 0));
     EXPECT_EQ(test::CountNonBlack(s.back), 0);
-    EXPECT_NE(s.ctx.ImageIndex, 0);
+    EXPECT_NE(s.layer.ImageIndex, 0);
   }
 }
 
 TEST_F(LoadedShow, CrossingLoadsTheNextPairOnceBothHaveLeft) {
   // Two 60-wide pictures on a 200-wide screen have left when the offset passes 260.
   Show s(W, H, 1);
-  s.ctx.ImageFiles = {red_, green_, red_};
+  s.parts.ImageFiles = {red_, green_, red_};
   s.Run(Frame(W, H, 10, true));
-  EXPECT_EQ(s.ctx.ImageIndex, 2);
+  EXPECT_EQ(s.layer.ImageIndex, 2);
   int frames = 1;
-  while (s.ctx.ImageIndex == 2 && frames < 1000) {
+  while (s.layer.ImageIndex == 2 && frames < 1000) {
     s.Run(Frame(W, H, 10));
     ++frames;
   }
   // 1.25 pixels a frame: the offset passes 260 on frame 209, the pair loads on 210.
   EXPECT_EQ(frames, 210);
-  EXPECT_EQ(s.ctx.ImageIndex, 1);
+  EXPECT_EQ(s.layer.ImageIndex, 1);
 }
 
 TEST(Slideshow, VerticalScrollMovesTheStripOneScreenHeightIn11Seconds) {
@@ -302,7 +302,7 @@ TEST(Slideshow, VerticalScrollMovesTheStripOneScreenHeightIn11Seconds) {
     SCOPED_TRACE(dt);
     auto frameTime = [dt](int t) { return dt != 0 ? dt : ((t / 250) % 2 ? 125 : 250); };
     Show s(W, H, 2);
-    s.ctx.ImageFiles = {tall, bad, bad, bad, bad, bad};
+    s.parts.ImageFiles = {tall, bad, bad, bad, bad, bad};
     s.Run(Frame(W, H, frameTime(0), true));
     EXPECT_EQ(s.layer.GazBitmap[1].Width(), W);
     EXPECT_EQ(s.layer.GazBitmap[1].Height(), 66);
@@ -327,13 +327,13 @@ TEST(Slideshow, VerticalScrollBlanksTheStripOnResizeAndStyleChange) {
   for (const Case& c : {Case{"resize", true, false}, Case{"style change", false, true}}) {
     SCOPED_TRACE(c.name);
     Show s(64, 44, 2);
-    s.ctx.ImageFiles = {tall, bad, bad, bad};
+    s.parts.ImageFiles = {tall, bad, bad, bad};
     for (int i = 0; i < 5; ++i) s.Run(Frame(64, 44, 250, i == 0));
     ASSERT_FALSE(test::BoundsOf(s.back, test::IsRed).Empty());
     if (c.restyle) {
-      s.ctx.settings.GazStyle = 0;
+      s.parts.settings.GazStyle = 0;
       s.Run(Frame(64, 44, 250));
-      s.ctx.settings.GazStyle = 2;
+      s.parts.settings.GazStyle = 2;
     }
     s.back.SetSize(64, c.resize ? 48 : 44);
     s.Run(Frame(64, c.resize ? 48 : 44, 250, c.resize));
@@ -353,13 +353,13 @@ TEST(Slideshow, CoversTheScreenOnlyWhenScrollingOpaquely) {
       {true, 1, 0, 100, 0, false}, {true, 1, 2, 90, 0, false},  {true, 1, 2, 100, 1, false},
   };
   for (const Case& c : cases) {
-    SaverContext ctx;
-    ctx.settings.UseGaz = c.useGaz;
-    ctx.settings.GazStyle = c.style;
-    ctx.settings.bTransA = c.opacity;
-    ctx.settings.bTransB = c.format;
-    ctx.ImageFiles.assign(c.files, "a.jpg");
-    EXPECT_EQ(SlideshowLayer::CoversScreen(ctx), c.covers)
+    test::SceneParts parts;
+    parts.settings.UseGaz = c.useGaz;
+    parts.settings.GazStyle = c.style;
+    parts.settings.bTransA = c.opacity;
+    parts.settings.bTransB = c.format;
+    parts.ImageFiles.assign(c.files, "a.jpg");
+    EXPECT_EQ(SlideshowLayer::CoversScreen(parts.View()), c.covers)
         << c.useGaz << c.files << c.style << c.opacity << c.format;
   }
 }

@@ -22,11 +22,9 @@ TEST(AudioDeviceTest, MissingMixerFailsQuietly) {
   int percent = -1;
   EXPECT_FALSE(volume.GetMasterVolume(percent));
   EXPECT_FALSE(volume.SetMasterVolume(50));
-  MessageLine msg;
-  EXPECT_EQ(volume.StepMasterVolume(true, msg), -1);
+  EXPECT_EQ(volume.StepMasterVolume(true), -1);
   volume.CloseMixer();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(msg.MessageText, "");
 }
 
 TEST(AudioDeviceTest, DefaultMixerReadsBackWhatItWrites) {

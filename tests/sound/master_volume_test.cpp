@@ -48,10 +48,8 @@ TEST(MasterVolumeTest, StepsOnTheGridOfFive) {
     mixer.maxRaw = 100;
     mixer.raw = static_cast<uint32_t>(c.from);
     MasterVolume volume(mixer);
-    MessageLine msg;
-    EXPECT_EQ(volume.StepMasterVolume(c.up, msg), c.to);
+    EXPECT_EQ(volume.StepMasterVolume(c.up), c.to);
     EXPECT_EQ(mixer.raw, static_cast<uint32_t>(c.to));
-    EXPECT_EQ(msg.MessageText, "Master Volume : " + std::to_string(c.to));
   }
 }
 
@@ -71,9 +69,7 @@ TEST(MasterVolumeTest, WithoutAControlEverythingFailsQuietly) {
     int percent = 77;
     EXPECT_FALSE(volume.GetMasterVolume(percent));
     EXPECT_EQ(percent, 77);
-    MessageLine msg;
-    EXPECT_EQ(volume.StepMasterVolume(true, msg), -1);
-    EXPECT_EQ(msg.MessageText, "");
+    EXPECT_EQ(volume.StepMasterVolume(true), -1);
     EXPECT_EQ(mixer.writeCount, 0);
   }
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "render/lyrics_display.h"
-#include "shell/saver_context.h"
+#include "support/scene_parts.h"
 
 namespace quib {
 namespace {
@@ -14,13 +14,7 @@ namespace {
 constexpr int kW = 480, kH = 270;
 
 FrameValues Frame(int dt) {
-  FrameValues f;
-  f.W = kW;
-  f.H = kH;
-  f.u = kW / 48;
-  f.v = kH / 64;
-  f.dt = dt;
-  return f;
+  return test::Frame(kW, kH, dt);
 }
 
 TEST(PanelTexts, AreWrittenExactly) {
@@ -60,56 +54,41 @@ TEST(FadeLevels, MessageAndPrompt) {
 
 class OverlayFrames : public ::testing::Test {
  protected:
-  void Draw(int dt) { overlays.DrawOverlays(back, Frame(dt), ctx, lyrics, 0); }
-  SaverContext ctx;
+  void Draw(int dt) { overlays.DrawOverlays(back, Frame(dt), parts.View(), lyrics); }
+  test::SceneParts parts;
   Canvas back{kW, kH};
   LyricsDisplay lyrics;
   Overlays overlays;
 };
 
 TEST_F(OverlayFrames, FrameRateAveragesTheLastTenPanelFrames) {
-  ctx.settings.Debug = true;
+  parts.settings.Debug = true;
   for (int i = 0; i < 5; ++i) Draw(15);
   EXPECT_EQ(overlays.FrameRate(), 33);  // five samples of 66, five zeros
   for (int i = 0; i < 5; ++i) Draw(15);
   EXPECT_EQ(overlays.FrameRate(), 66);
   // Samples are only taken while the panel is up.
-  ctx.settings.Debug = false;
+  parts.settings.Debug = false;
   for (int i = 0; i < 10; ++i) Draw(100);
   EXPECT_EQ(overlays.FrameRate(), 66);
 }
 
-TEST_F(OverlayFrames, MessageShowsFiveSecondsAndIsNotRestartedByTheSameText) {
-  ctx.message.MessageText = "Master Volume : 40";
-  std::vector<int> opacity;
-  for (int t = 0; t < 5000; t += 100) {
-    ASSERT_FALSE(ctx.message.MessageText.empty()) << t;
-    if (t > 0) ctx.message.MessageText = "Master Volume : 40";  // set again: no restart
-    Draw(100);
-    opacity.push_back(MessageOpacity(ctx.message.MessageTime + 100));
-  }
-  EXPECT_TRUE(ctx.message.MessageText.empty());
-  EXPECT_EQ(opacity[30], 100);  // at 3000 ms
-  EXPECT_EQ(opacity[31], 95);
+TEST_F(OverlayFrames, MessageInJapaneseNeedsTheWideFaceWhichTheBlockPutsBack) {
+  parts.MessageText = "Master Volume : 40";
+  Draw(100);
   EXPECT_FALSE(overlays.MessageWide());
-
-  // Writing the time of the text on display sets what is left of it.
-  ctx.message.MessageText = "Push";
+  parts.MessageText = "Push";
   Draw(100);
-  ctx.message.MessageTime = 10000;
+  EXPECT_FALSE(overlays.MessageWide());
+  parts.MessageText = "曲を変更しました";
   Draw(100);
-  EXPECT_EQ(ctx.message.MessageTime, 9900);
-  // A new text starts again from 5000.
-  ctx.message.MessageText = "曲を変更しました";
-  Draw(100);
-  EXPECT_EQ(ctx.message.MessageTime, 4900);
   EXPECT_TRUE(overlays.MessageWide());
   // The face of the lyric step is back when the block ends.
   EXPECT_EQ(back.Font().face, "");
 }
 
 TEST_F(OverlayFrames, MessageIsDrawnInWhiteWithAMagentaRim) {
-  ctx.message.MessageText = "Hello|World";
+  parts.MessageText = "Hello|World";
   Draw(15);
   int white = 0, magenta = 0, lowRows = 0;
   const int u = kW / 48;
@@ -125,34 +104,23 @@ TEST_F(OverlayFrames, MessageIsDrawnInWhiteWithAMagentaRim) {
   EXPECT_EQ(lowRows, 0);
 }
 
-TEST_F(OverlayFrames, PasswordPromptLastsTenSecondsFromTheLastChange) {
-  ctx.password.PasswordMode = true;
+TEST_F(OverlayFrames, PasswordCaretRunsOnTheTimeOfTheFramesItIsShown) {
+  // The prompt's own ten seconds are the session's; the caret is the overlay's.
+  parts.PasswordShown = true;
   Draw(1000);
-  EXPECT_EQ(overlays.PasswordTime(), 9000);
-  ctx.password.PasswordInput = "a";
-  for (int i = 0; i < 9; ++i) Draw(1000);
-  EXPECT_TRUE(ctx.password.PasswordMode);
-  Draw(1000);
-  EXPECT_FALSE(ctx.password.PasswordMode);
-  // A prompt opened again starts its ten seconds, whatever was typed before.
-  ctx.password.PasswordMode = true;
+  parts.PasswordInput = "a";
+  for (int i = 0; i < 10; ++i) Draw(1000);
+  parts.PasswordShown = false;
+  Draw(300);  // no prompt, no caret time
+  parts.PasswordShown = true;
   Draw(15);
-  EXPECT_EQ(overlays.PasswordTime(), 9985);
   EXPECT_EQ(overlays.CaretPhase(), (10 * 1000 + 15) % 1000);
-  // Esc takes the prompt down with the text unchanged: the next one still gets ten seconds.
-  Draw(5000);
-  ctx.password.PasswordMode = false;
-  Draw(15);
-  ctx.password.PasswordMode = true;
-  Draw(15);
-  EXPECT_EQ(overlays.PasswordTime(), 9985);
 }
 
 TEST_F(OverlayFrames, PasswordPromptFadesToMagentaAndGreyOfItsLevel) {
-  ctx.password.PasswordMode = true;
-  ctx.password.PasswordInput = "x";
-  Draw(8400);  // 1600 ms left on the next frame
-  back = Canvas(kW, kH);
+  parts.PasswordShown = true;
+  parts.PasswordInput = "x";
+  parts.PasswordLevel = PasswordLevel(1600);
   Draw(15);
   int magenta = 0, grey = 0, brighter = 0;
   for (int y = 0; y < kH; ++y)
@@ -168,17 +136,17 @@ TEST_F(OverlayFrames, PasswordPromptFadesToMagentaAndGreyOfItsLevel) {
 }
 
 TEST_F(OverlayFrames, PanelDrawsThePreviousLineMarkerAndSurvivesOddIndexes) {
-  ctx.settings.Debug = true;
-  ctx.lyrics.LyricTagType = 1;
-  ctx.lyrics.LyricLines = {"one", "two", ""};
-  ctx.lyrics.LineTimes = {"[00:00:00]"};
-  ctx.playback.SongLength = 0;  // no progress bar, no division
+  parts.settings.Debug = true;
+  parts.lyrics.LyricTagType = 1;
+  parts.lyrics.LyricLines = {"one", "two", ""};
+  parts.lyrics.LineTimes = {"[00:00:00]"};
+  parts.SongLength = 0;  // no progress bar, no division
   for (int current : {-1, 0, 1, 2, 5}) {
-    ctx.CurrentLine = current;
+    parts.CurrentLine = current;
     Draw(15);
   }
-  ctx.CurrentLine = 0;
-  lyrics.DrawLyricLines(back, Frame(15), ctx, 0);
+  parts.CurrentLine = 0;
+  lyrics.DrawLyricLines(back, Frame(15), parts.View());
   Draw(15);
   EXPECT_EQ(lyrics.Cache().PrevText, "*TextTop*");
 }

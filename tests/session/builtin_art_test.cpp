@@ -12,8 +12,8 @@
 #include "platform/hostile_files.h"
 #include "platform/media_player.h"
 #include "platform/mixer.h"
-#include "shell/saver_core.h"
-#include "support/null_shell.h"
+#include "session/saver_session.h"
+#include "support/fake_shell.h"
 #include "support/test_support.h"
 
 // The resources live in the shell's static library: registered by hand, as the program does.
@@ -50,23 +50,23 @@ struct ArtFixture : ::testing::Test {
   void SetUp() override { InitResources(); }
 
   // The saver started on a screen width wide, with its pictures in dir.
-  const SaverContext& Start(int width) {
+  const SaverSession& Start(int width) {
     const std::string ini = "[Option]\nUseGaz=0\nImages=" + dir.path() + "/\n";
     SaverSetup setup;
     setup.settingsPath = dir.Write("QUIBKARAOKE.ini", ini);
     setup.width = width;
     setup.height = width * 3 / 4;
-    core = std::make_unique<SaverCore>(clock, player, mixer, shell);
-    core->FormCreate(setup);
-    return core->ctx();
+    session = std::make_unique<SaverSession>(clock, player, mixer, shell);
+    session->FormCreate(setup);
+    return *session;
   }
 
   test::TempDir dir;
   ManualClock clock;
   FakeMediaPlayer player;
   FakeMixer mixer;
-  test::NullShell shell;
-  std::unique_ptr<SaverCore> core;
+  test::FakeShell shell;
+  std::unique_ptr<SaverSession> session;
 };
 
 TEST_F(ArtFixture, BuiltInPicturesLoadWithTheirPixels) {
@@ -83,15 +83,14 @@ TEST_F(ArtFixture, BuiltInPicturesLoadWithTheirPixels) {
 TEST_F(ArtFixture, TheSaverShowsTheBuiltInBannerAndMascot) {
   const QImage mascot = SourcePicture("mascot.png");
   // At a twentieth of the screen the sprite keeps its own size.
-  const SaverContext& ctx = Start(20 * mascot.width());
-  EXPECT_EQ(DifferentPixels(ctx.banner, SourcePicture("banner.png")), 0);
-  EXPECT_EQ(DifferentPixels(ctx.mascot, mascot), 0);
+  const SaverSession& saver = Start(20 * mascot.width());
+  EXPECT_EQ(DifferentPixels(saver.banner(), SourcePicture("banner.png")), 0);
+  EXPECT_EQ(DifferentPixels(saver.mascot(), mascot), 0);
 }
 
 TEST_F(ArtFixture, TheScaledMascotIsMadeOfTheSpritesPixels) {
   const QImage mascot = SourcePicture("mascot.png");
-  const SaverContext& ctx = Start(1024);
-  const Canvas& m = ctx.mascot;
+  const Canvas& m = Start(1024).mascot();
   ASSERT_EQ(m.Width(), 1024 / 20);
   ASSERT_EQ(m.Height(), 1024 / 20);
   // Whatever the rounding of the stretch, each pixel comes from the sprite
@@ -127,12 +126,12 @@ TEST_F(ArtFixture, OnlyAPictureFileNamedQuibBmpReplacesTheMascot) {
     for (const auto& f : hostile.files) {
       ::unlink(quib.c_str());
       ASSERT_EQ(::symlink(f.path.c_str(), quib.c_str()), 0) << f.kind;
-      EXPECT_EQ(DifferentPixels(Start(20 * mascot.width()).mascot, mascot), 0) << f.kind;
+      EXPECT_EQ(DifferentPixels(Start(20 * mascot.width()).mascot(), mascot), 0) << f.kind;
     }
   }
   ::unlink(quib.c_str());
   dir.Write("quib.bmp", bytes);
-  EXPECT_EQ(DifferentPixels(Start(20 * mascot.width()).mascot, own), 0);
+  EXPECT_EQ(DifferentPixels(Start(20 * mascot.width()).mascot(), own), 0);
 }
 
 }  // namespace

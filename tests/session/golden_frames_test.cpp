@@ -5,7 +5,7 @@
 //
 // After an intended change of the drawing, rewrite the golden pictures and
 // look at every one of them before committing:
-//   QUIB_UPDATE_GOLDEN=1 test_shell --gtest_filter='GoldenFrames*'
+//   QUIB_UPDATE_GOLDEN=1 test_session --gtest_filter='GoldenFrames*'
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -20,8 +20,8 @@
 #include "platform/media_player.h"
 #include "platform/mixer.h"
 #include "render/layer_fixtures.h"
-#include "shell/saver_core.h"
-#include "support/null_shell.h"
+#include "session/saver_session.h"
+#include "support/fake_shell.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -137,30 +137,30 @@ struct GoldenFrames : ::testing::Test {
     setup.cursor = Point{W / 2, H / 2};
     // Tick 0 means "not started" to the frame step.
     clock.tick = 1000000;
-    core = std::make_unique<SaverCore>(clock, player, mixer, shell);
-    core->FormCreate(setup);
-    core->FormShow();
+    session = std::make_unique<SaverSession>(clock, player, mixer, shell);
+    session->FormCreate(setup);
+    session->FormShow();
     ASSERT_TRUE(shell.running);
     // The first tick only takes the time.
-    ASSERT_FALSE(core->Timer1Timer(W, H, setup.cursor));
+    ASSERT_FALSE(session->Timer1Timer(W, H));
   }
 
   void RunFrames(int count) {
     for (int i = 0; i < count; ++i) {
       clock.Advance(FrameMs);
       if (player.playing) player.position += FrameMs;
-      ASSERT_TRUE(core->Timer1Timer(W, H, Point{W / 2, H / 2}));
+      ASSERT_TRUE(session->Timer1Timer(W, H));
     }
   }
 
-  const Canvas& Frame() { return core->frames().BackBuffer; }
+  const Canvas& Frame() { return session->BackBuffer(); }
 
   test::TempDir dir;
   ManualClock clock;
   FakeMediaPlayer player;
   FakeMixer mixer;
-  test::NullShell shell;
-  std::unique_ptr<SaverCore> core;
+  test::FakeShell shell;
+  std::unique_ptr<SaverSession> session;
 };
 
 TEST_F(GoldenFrames, KaraokeWipeInTheMiddleOfALine) {
@@ -178,8 +178,8 @@ TEST_F(GoldenFrames, KaraokeWipeInTheMiddleOfALine) {
   ASSERT_NO_FATAL_FAILURE(Start("[Option]\nUseBGM=1\nBGM=" + song + "\nUseMessage=1\nMESSAGE=" +
                                 lyrics + "\n[Effect]\niBackT=0\niFSizePer=200\n"));
   ASSERT_NO_FATAL_FAILURE(RunFrames(2610 / FrameMs));
-  ASSERT_EQ(core->ctx().playback.LyricClock, 2610);
-  ASSERT_EQ(core->ctx().CurrentLine, 0);
+  ASSERT_EQ(session->playback().LyricClock, 2610);
+  ASSERT_EQ(session->CurrentLine(), 0);
   ExpectMatchesGolden(Frame(), "karaoke_wipe");
 }
 
@@ -194,7 +194,7 @@ TEST_F(GoldenFrames, SlideshowCrossFadeHalfway) {
   // The first picture fades in and stays; past 3 s the cycle restarts with the
   // second, which fades in over the first for 1 s. 34 frames into that: 51 %.
   ASSERT_NO_FATAL_FAILURE(RunFrames(201 + 34));
-  ASSERT_EQ(core->ctx().ImageTime, 510);
+  ASSERT_EQ(session->frames().slideshow.ImageTime, 510);
   ExpectMatchesGolden(Frame(), "slideshow_crossfade");
 }
 
@@ -202,7 +202,7 @@ TEST_F(GoldenFrames, ChristmasGreetingOverSpaceFlight) {
   ASSERT_NO_FATAL_FAILURE(Start("[Effect]\niBackT=2\n", LocalDate{2026, 12, 24}));
   // The greeting stays at full level until its last 2 s of 10.
   ASSERT_NO_FATAL_FAILURE(RunFrames(7800 / FrameMs));
-  ASSERT_EQ(core->ctx().Season, 4);
+  ASSERT_EQ(session->Season(), 4);
   ExpectMatchesGolden(Frame(), "christmas_greeting");
 }
 

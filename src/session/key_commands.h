@@ -1,16 +1,18 @@
 #pragma once
 // The saver window's key-down handler: the password entry while it is up,
 // the live commands, the time-edit keys and the stop-on-key rule.
+// Keys only change the session state and call down; the next frame shows it.
 #include <string>
 #include <vector>
 
-#include "shell/saver_context.h"
+#include "session/session_state.h"
+#include "session/song_loader.h"
 
 namespace quib {
 
 class KeyCommands {
  public:
-  explicit KeyCommands(SaverContext& ctx);
+  KeyCommands(SessionState& state, SongSwitcher& songs);
 
   // One key press: key is a virtual-key code (input/virtual_keys.h), ctrl
   // whether Ctrl is held. Other modifiers do not matter.
@@ -20,8 +22,11 @@ class KeyCommands {
   void StepSong(int step);
   void ShowPlayList(const std::string& notice = "");
   void CloseOrTimeEdit(int key, bool ctrl);
+  void Seek(int key);
+  void TakeMarkBack();
 
-  SaverContext& ctx_;
+  SessionState& ctx_;
+  SongSwitcher& songs_;
 };
 
 // The Enter key's quick reference, "|" between its lines.

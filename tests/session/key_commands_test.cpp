@@ -1,4 +1,4 @@
-#include "input/key_commands.h"
+#include "session/key_commands.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "config/setting_model.h"
 #include "config/settings_file.h"
+#include "config/song_switch.h"
 #include "input/virtual_keys.h"
-#include "input_fakes.h"
-#include "lyrics/song_loader.h"
 #include "platform/files.h"
 #include "render/overlays.h"
+#include "session/song_loader.h"
+#include "session_fakes.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -77,10 +77,10 @@ TEST(KeyCommands, LookKeysCycleThroughTheTablesRange) {
     for (int v = range.minValue + 1; v <= range.maxValue; ++v) expected.push_back(v);
     expected.push_back(range.minValue);
     Rig rig;
-    rig.ctx.settings.*k.field = range.minValue;
+    rig.state.settings.*k.field = range.minValue;
     for (size_t i = 0; i < expected.size(); ++i) {
       rig.Press(k.key);
-      seen.push_back(rig.ctx.settings.*k.field);
+      seen.push_back(rig.state.settings.*k.field);
     }
     EXPECT_EQ(seen, expected) << k.label;
   }
@@ -119,9 +119,9 @@ TEST(KeyCommands, LookKeysStepOutOfRangeValuesWithoutOverflow) {
   };
   for (const Case& c : cases) {
     Rig rig;
-    rig.ctx.settings.*c.field = c.start;
+    rig.state.settings.*c.field = c.start;
     rig.Press(c.key);
-    EXPECT_EQ(rig.ctx.settings.*c.field, c.expected) << c.label << " from " << c.start;
+    EXPECT_EQ(rig.state.settings.*c.field, c.expected) << c.label << " from " << c.start;
     EXPECT_EQ(rig.Message(), std::string(c.label) + " : " + std::to_string(c.expected));
   }
 }
@@ -136,11 +136,11 @@ TEST(KeyCommands, PAndSStepTheLookOnlyWithoutCtrl) {
   rig.Press(VkS);
   EXPECT_EQ(rig.Message(), "SceneStyle : 0");  // 1 -> 2 -> 3 -> 4 -> 0
 
-  rig.ctx.message.MessageText.clear();
+  rig.state.message.MessageText.clear();
   rig.Press(VkP, true);  // lyrics are off: the export does nothing, and nothing else happens
   rig.Press(VkS, true);
-  EXPECT_TRUE(rig.ctx.ShowObject);
-  EXPECT_EQ(rig.ctx.settings.iBackT, 0);
+  EXPECT_TRUE(rig.state.ShowObject);
+  EXPECT_EQ(rig.state.settings.iBackT, 0);
   EXPECT_EQ(rig.Message(), "");
   EXPECT_EQ(rig.shell.closeRequests, 0);
 }
@@ -148,18 +148,28 @@ TEST(KeyCommands, PAndSStepTheLookOnlyWithoutCtrl) {
 TEST(KeyCommands, CtrlPAndCtrlSExportInsteadOfSteppingTheLook) {
   test::TempDir dir;
   Rig rig;
-  rig.ctx.settings.UseMessage = true;
-  rig.ctx.settings.BGM = dir.Write("song.mp3", "");
-  rig.ctx.lyrics.LyricLines = {"[00:01:00]Hello", ""};
-  rig.ctx.lyrics.LyricTagType = 2;
+  rig.state.settings.BGM = dir.Write("song.mp3", "");
+  rig.state.lyrics.LyricLines = {"[00:01:00]Hello", ""};
+  rig.state.lyrics.LyricTagType = 2;
 
+  // Lyrics off: no file is written and the message line keeps its text.
+  rig.state.settings.UseMessage = false;
+  rig.state.message.MessageText = "NoiseType : 1";
   rig.Press(VkS, true);
-  EXPECT_EQ(rig.ctx.settings.iBackT, 1);
+  rig.Press(VkP, true);
+  std::vector<std::string> files;
+  ASSERT_TRUE(ListFolder(dir.path(), "*", files));
+  EXPECT_EQ(files, std::vector<std::string>{"song.mp3"});
+  EXPECT_EQ(rig.Message(), "NoiseType : 1");
+
+  rig.state.settings.UseMessage = true;
+  rig.Press(VkS, true);
+  EXPECT_EQ(rig.state.settings.iBackT, 1);
   EXPECT_TRUE(PathExists(dir.File("song_safe.txt")));
   EXPECT_EQ(rig.Message(), "\"song_safe.txt\" save completed.");
 
   rig.Press(VkP, true);
-  EXPECT_FALSE(rig.ctx.ShowObject);
+  EXPECT_FALSE(rig.state.ShowObject);
   EXPECT_TRUE(PathExists(dir.File("song_plain.txt")));
   EXPECT_EQ(rig.Message(), "\"song_plain.txt\" save completed.");
   EXPECT_EQ(rig.shell.closeRequests, 0);
@@ -170,7 +180,7 @@ TEST(KeyCommands, QuickReferenceIsEighteenLinesForTenSeconds) {
   rig.Press(VkReturn);
   EXPECT_EQ(SplitMessageLines(rig.Message()).size(), 18u);
   EXPECT_EQ(rig.Message().substr(0, 14), "D : DebugMode|");
-  EXPECT_EQ(rig.ctx.message.MessageTime, 10000);
+  EXPECT_EQ(rig.state.message.MessageTime, 10000);
 }
 
 struct CloseCase {
@@ -187,8 +197,8 @@ class StopOnKey : public testing::TestWithParam<CloseCase> {};
 TEST_P(StopOnKey, OnlyNonCommandKeysEndTheSaver) {
   const CloseCase& c = GetParam();
   Rig rig;
-  rig.ctx.settings.StopOnKey = c.stopOnKey;
-  rig.ctx.settings.TimeTag = c.timeTag;
+  rig.state.settings.StopOnKey = c.stopOnKey;
+  rig.state.settings.TimeTag = c.timeTag;
   rig.Press(c.key, c.ctrl);
   EXPECT_EQ(rig.shell.closeRequests, c.closeRequests);
 }
@@ -252,10 +262,10 @@ TEST(PlayList, SongOutsideTheCatalogueIsNumberZeroAndUnmarked) {
 TEST(PlayList, LBuildsTheCatalogueAndDrawsAtOnce) {
   Rig rig;
   rig.songs.folder = Catalogue(3);
-  rig.ctx.settings.BGM = "/music/song01.mp3";
+  rig.state.settings.BGM = "/music/song01.mp3";
   rig.Press(VkL);
   EXPECT_EQ(rig.Message(), "[2/3]|    song00.mp3|> song01.mp3|    song02.mp3|");
-  EXPECT_EQ(rig.shell.drawNow, 1);
+  EXPECT_EQ(rig.shell.framesNow, 1);
 }
 
 struct SongStepCase {
@@ -271,15 +281,15 @@ TEST_P(SongKeys, SelectWithTimerAndMusicStoppedThenShowTheList) {
   const SongStepCase& c = GetParam();
   Rig rig;
   rig.songs.folder = Catalogue(3);
-  rig.ctx.settings.UseBGM = true;
-  rig.ctx.settings.BGM = "/music/song00.mp3";
+  rig.state.settings.UseBGM = true;
+  rig.state.settings.BGM = "/music/song00.mp3";
   rig.player.playing = true;
   rig.Press(c.key, c.ctrl);
-  EXPECT_EQ(rig.ctx.settings.BGM, c.expectedBgm);
+  EXPECT_EQ(rig.state.settings.BGM, c.expectedBgm);
   ASSERT_EQ(rig.songs.selected, std::vector<std::string>{c.expectedBgm});
   EXPECT_TRUE(rig.songs.stoppedBeforeSelect);
   EXPECT_NE(rig.Message().find("> " + FileNamePart(c.expectedBgm)), std::string::npos);
-  EXPECT_EQ(rig.shell.drawNow, 1);
+  EXPECT_EQ(rig.shell.framesNow, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -295,55 +305,56 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SongKeysFail, WithoutMusicNothingHappens) {
   Rig rig;
   rig.songs.folder = Catalogue(3);
-  rig.ctx.settings.BGM = "/music/song00.mp3";
+  rig.state.settings.BGM = "/music/song00.mp3";
   rig.Press(VkRight);
   EXPECT_TRUE(rig.songs.selected.empty());
   EXPECT_EQ(rig.Message(), "");
-  EXPECT_EQ(rig.shell.drawNow, 0);
+  EXPECT_EQ(rig.shell.framesNow, 0);
 }
 
 TEST(SongKeysFail, RefusedSongLeavesTimerStoppedAndStillShowsTheList) {
   Rig rig;
   rig.songs.folder = Catalogue(3);
   rig.songs.accept = false;
-  rig.ctx.settings.UseBGM = true;
-  rig.ctx.settings.BGM = "/music/song00.mp3";
+  rig.state.settings.UseBGM = true;
+  rig.state.settings.BGM = "/music/song00.mp3";
   rig.Press(VkRight);
-  EXPECT_FALSE(rig.shell.timerRunning);
+  EXPECT_FALSE(rig.shell.running);
   EXPECT_EQ(rig.Message().substr(0, 6), "[2/3]|");
 }
 
 TEST(SongKeysFail, UnreadableFolderKeepsTheSongPlaying) {
   Rig rig;  // empty folder: nothing to pick
-  rig.ctx.settings.UseBGM = true;
-  rig.ctx.settings.BGM = "/music/song00.mp3";
+  rig.state.settings.UseBGM = true;
+  rig.state.settings.BGM = "/music/song00.mp3";
   rig.player.playing = true;
   rig.Press(VkLeft);
-  EXPECT_EQ(rig.ctx.settings.BGM, "/music/song00.mp3");
+  EXPECT_EQ(rig.state.settings.BGM, "/music/song00.mp3");
   EXPECT_TRUE(rig.songs.selected.empty());
   EXPECT_TRUE(rig.player.playing);
-  EXPECT_TRUE(rig.shell.timerRunning);
+  EXPECT_TRUE(rig.shell.running);
 }
 
-// The song keys over a real folder, through the real catalogue and the
-// hidden dialog's song switch, with a settings file of their own.
+// The song keys over a real folder, through the real catalogue and song
+// switch, with a settings file of their own.
 struct MusicFolder : Rig {
   test::TempDir dir;
   const std::string settingsPath = dir.File("QUIBKARAOKE.ini");
-  SettingModel dialog{settingsPath};
-  SongLoader loader{ctx};
+  SongLoader loader{state, nullptr};
+  KeyCommands folderKeys{state, loader};
   explicit MusicFolder(const std::vector<std::string>& names) {
     for (const std::string& name : names) dir.Write("music/" + name, "");
-    ctx.settingsPath = settingsPath;
-    ctx.songs = &loader;
-    ctx.settings.UseBGM = true;
-    ctx.settings.BGM = dir.File("music/" + names.front());
+    state.settingsPath = settingsPath;
+    state.settings.UseBGM = true;
+    state.settings.BGM = dir.File("music/" + names.front());
   }
-  void OpenDialog() {
-    dialog.FormCreate();
-    ctx.dialog = &dialog;
+  // What the saver does at start: the switch takes the dialog's values of the file as it is now.
+  void ReadySwitch() {
+    state.switchValues = DialogValues(settingsPath);
+    state.songSwitchReady = true;
   }
-  std::string Song() const { return FileNamePart(ctx.settings.BGM); }
+  void Press(int key, bool ctrl = false) { folderKeys.FormKeyDown(key, ctrl); }
+  std::string Song() const { return FileNamePart(state.settings.BGM); }
 };
 
 TEST(SongKeysOverAFolder, NamesEqualButForCaseAreEachVisitedOnce) {
@@ -364,11 +375,11 @@ TEST(SongKeysOverAFolder, NamesEqualButForCaseAreEachVisitedOnce) {
   };
   for (const auto& c : cases) {
     MusicFolder f({"A.wav", "a.wav", "b.wav"});
-    f.OpenDialog();
+    f.ReadySwitch();
     for (size_t i = 0; i < c.songs.size(); ++i) {
       f.Press(c.key);
       EXPECT_EQ(f.Song(), c.songs[i]) << c.key << " press " << i + 1;
-      EXPECT_EQ(f.player.fileName, f.ctx.settings.BGM);
+      EXPECT_EQ(f.player.fileName, f.state.settings.BGM);
       EXPECT_EQ(f.Message(), c.lists[i]) << c.key << " press " << i + 1;
     }
   }
@@ -379,7 +390,7 @@ TEST(SongKeysOverAFolder, RefusedSettingsWriteIsShownUnderTheList) {
   const std::string settings = "[Option]\r\nUseBGM=1\r\n";
   f.dir.Write("QUIBKARAOKE.ini", settings);
   ::chmod(f.settingsPath.c_str(), 0400);  // refused even to root
-  f.OpenDialog();
+  f.ReadySwitch();
   f.Press(VkRight);
   EXPECT_EQ(f.Song(), "b.mp3");
   EXPECT_TRUE(f.player.playing);
@@ -423,10 +434,10 @@ TEST(KeyCommands, CtrlArrowsSeekOnlyWhilePlaying) {
         Case{VkRight, true, false, 178500, 179000, "Fastforward!"},
         Case{VkRight, false, false, 5000, -1, ""}, Case{VkLeft, true, true, 5000, -1, ""}}) {
     Rig rig;
-    rig.ctx.settings.UseBGM = true;
+    rig.state.settings.UseBGM = true;
     rig.songs.folder = Catalogue(3);
-    rig.ctx.settings.BGM = "/music/song00.mp3";
-    rig.ctx.playback.IsMidi = c.midi;
+    rig.state.settings.BGM = "/music/song00.mp3";
+    rig.state.playback.IsMidi = c.midi;
     rig.player.playing = c.playing;
     rig.player.position = c.position;
     rig.Press(c.key, true);
@@ -440,9 +451,9 @@ TEST(KeyCommands, CtrlF9SavesTheLookOnlyWithMusic) {
   for (bool useBgm : {true, false}) {
     test::TempDir dir;
     Rig rig;
-    rig.ctx.settings.UseBGM = useBgm;
-    rig.ctx.settings.BGM = dir.Write("song.mp3", "");
-    rig.ctx.settings.TextBack = 2;
+    rig.state.settings.UseBGM = useBgm;
+    rig.state.settings.BGM = dir.Write("song.mp3", "");
+    rig.state.settings.TextBack = 2;
     rig.Press(VkF9, true);
     EXPECT_EQ(PathExists(dir.File("song.qka")), useBgm);
     EXPECT_EQ(rig.Message(), useBgm ? "\"song.qka\" save completed." : "");
@@ -451,18 +462,18 @@ TEST(KeyCommands, CtrlF9SavesTheLookOnlyWithMusic) {
 
 TEST(KeyCommands, PasswordEntryTakesEveryKey) {
   Rig rig;
-  rig.ctx.password.PasswordMode = true;
-  rig.ctx.settings.UseBGM = true;
+  rig.state.password.PasswordMode = true;
+  rig.state.settings.UseBGM = true;
   rig.songs.folder = Catalogue(3);
-  rig.ctx.settings.BGM = "/music/song00.mp3";
+  rig.state.settings.BGM = "/music/song00.mp3";
   for (int key : {VkD, VkT, VkQ, VkRight, VkL, VkUp}) rig.Press(key);
   rig.Press(VkS, true);
-  EXPECT_FALSE(rig.ctx.settings.Debug);
-  EXPECT_EQ(rig.ctx.settings.TextBack, 0);
+  EXPECT_FALSE(rig.state.settings.Debug);
+  EXPECT_EQ(rig.state.settings.TextBack, 0);
   EXPECT_TRUE(rig.songs.selected.empty());
   EXPECT_EQ(rig.mixer.writeCount, 0);
   EXPECT_EQ(rig.shell.closeRequests, 0);
-  EXPECT_EQ(rig.ctx.password.PasswordInput, "DTQLS");
+  EXPECT_EQ(rig.state.password.PasswordInput, "DTQLS");
 }
 
 }  // namespace

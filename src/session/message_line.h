@@ -3,8 +3,8 @@
 
 namespace quib {
 
-// The notice line in the top-left corner. "|" separates lines. Anyone may
-// set Text; the overlay shows a new text for 5000 ms and fades it out.
+// The notice line in the top-left corner. "|" separates lines. Anyone in the
+// session may set the text; a new text is shown for 5000 ms and fades out.
 struct MessageLine {
   std::string MessageText;
   int MessageTime = 0;  // ms left

@@ -1,4 +1,4 @@
-#include "input/key_commands.h"
+#include "session/key_commands.h"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +13,7 @@
 #include "lyrics/exports.h"
 #include "platform/files.h"
 #include "platform/media_player.h"
+#include "session/shell_services.h"
 #include "sound/master_volume.h"
 #include "sound/music_playback.h"
 
@@ -63,11 +64,13 @@ std::string PlayListText(const std::vector<std::string>& musicFiles, const std::
   return text;
 }
 
-KeyCommands::KeyCommands(SaverContext& ctx) : ctx_(ctx) {}
+KeyCommands::KeyCommands(SessionState& state, SongSwitcher& songs) : ctx_(state), songs_(songs) {}
 
 void KeyCommands::FormKeyDown(int key, bool ctrl) {
   if (ctx_.password.PasswordMode) {
-    PasswordKeyDown(ctx_, key);
+    if (PasswordKeyDown(ctx_.password, ctx_.settings.Password, key, ctx_.message.MessageText) &&
+        ctx_.shell)
+      ctx_.shell->RequestClose();
     return;
   }
   // The press of Ctrl itself is a Ctrl chord, whatever the modifier state
@@ -111,7 +114,10 @@ void KeyCommands::FormKeyDown(int key, bool ctrl) {
       return;
     case VkUp:
     case VkDown:
-      if (ctx_.volume) ctx_.volume->StepMasterVolume(key == VkUp, ctx_.message);
+      if (ctx_.volume) {
+        const int percent = ctx_.volume->StepMasterVolume(key == VkUp);
+        if (percent >= 0) message = "Master Volume : " + std::to_string(percent);
+      }
       return;
     default:
       break;
@@ -138,23 +144,16 @@ void KeyCommands::FormKeyDown(int key, bool ctrl) {
     switch (key) {
       case VkLeft:
       case VkRight:
-        // Both seek steps look at the player's state themselves and draw
-        // their frame; with the music stopped they do nothing.
-        if (ctx_.player && ctx_.player->IsPlaying()) {
-          if (key == VkLeft)
-            Rewind(ctx_);
-          else
-            FastForward(ctx_);
-        }
+        Seek(key);
         return;
       case VkF9:
         if (s.UseBGM) message = SavePerSongSettings(s);
         return;
       case VkP:
-        if (s.UseMessage) ExportPlainText(ctx_);
+        if (s.UseMessage) message = ExportPlainText(s.BGM, ctx_.lyrics).message;
         return;
       case VkS:
-        if (s.UseMessage) ExportSafeText(ctx_);
+        if (s.UseMessage) message = ExportSafeText(s.BGM, ctx_.lyrics).message;
         return;
       default:
         break;
@@ -163,26 +162,38 @@ void KeyCommands::FormKeyDown(int key, bool ctrl) {
   CloseOrTimeEdit(key, ctrl);
 }
 
+void KeyCommands::Seek(int key) {
+  // With the music stopped (or MIDI music, which cannot go back) nothing happens.
+  if (!ctx_.player) return;
+  MediaPlayer& player = *ctx_.player;
+  if (key == VkLeft) {
+    if (!Rewind(player, ctx_.playback, ctx_.clock)) return;
+    ctx_.message.MessageText = "Rewind!";
+  } else {
+    if (!FastForward(player, ctx_.playback, ctx_.clock)) return;
+    ctx_.message.MessageText = "Fastforward!";
+  }
+  if (ctx_.shell) ctx_.shell->DrawFrameNow();
+}
+
 void KeyCommands::StepSong(int step) {
   if (!ctx_.settings.UseBGM) return;
   std::string refusal;
-  if (ctx_.songs) {
-    std::string picked = ctx_.songs->PickSong(step);
-    // An unreadable folder picks nothing; the song that plays stays the
-    // current one rather than leaving the saver without a music file.
-    if (!picked.empty()) {
-      if (ctx_.shell) ctx_.shell->StopFrameTimer();
-      if (ctx_.player) ctx_.player->Stop();
-      ctx_.settings.BGM = picked;
-      ctx_.songs->SelectSong(picked);
-      refusal = ctx_.songs->SettingsWriteError();
-    }
+  std::string picked = songs_.PickSong(step);
+  // An unreadable folder picks nothing; the song that plays stays the
+  // current one rather than leaving the saver without a music file.
+  if (!picked.empty()) {
+    if (ctx_.shell) ctx_.shell->StopFrameTimer();
+    if (ctx_.player) ctx_.player->Stop();
+    ctx_.settings.BGM = picked;
+    songs_.SelectSong(picked);
+    refusal = songs_.SettingsWriteError();
   }
   ShowPlayList(refusal);
 }
 
 void KeyCommands::ShowPlayList(const std::string& notice) {
-  if (ctx_.songs) ctx_.songs->PickSong(0);  // builds the catalogue when the song is not in it
+  songs_.PickSong(0);  // builds the catalogue when the song is not in it
   // The list replaces whatever the switch put up; a notice of the switch
   // goes on the line after the list, or the user would never see it.
   ctx_.message.MessageText = PlayListText(ctx_.MusicFiles, ctx_.settings.BGM) + notice;
@@ -202,17 +213,28 @@ void KeyCommands::CloseOrTimeEdit(int key, bool ctrl) {
   if (!s.UseBGM || !s.UseMessage) return;
   switch (key) {
     case VkSpace:
-      MarkNextLine(ctx_);
+      MarkNextLine(ctx_.lyrics, ctx_.CurrentLine, MusicPositionNow(ctx_.player, ctx_.playback));
       return;
     case VkBack:
-      UnmarkLine(ctx_);
+      TakeMarkBack();
       return;
     case VkF6:
-      SaveTimedLyrics(ctx_);
+      if (SaveTimedLyrics(s.MESSAGE, ctx_.lyrics.LyricLines, ctx_.message.MessageText) &&
+          ctx_.shell)
+        ctx_.shell->Beep();
       return;
     default:
       return;
   }
+}
+
+void KeyCommands::TakeMarkBack() {
+  // Once per drawn highlight, so a held key steps back line by line as the
+  // user sees them; MIDI music cannot be played from a position.
+  if (!ctx_.RewindArmed || ctx_.playback.IsMidi) return;
+  ctx_.RewindArmed = false;
+  const std::optional<int> from = UnmarkLine(ctx_.lyrics, ctx_.CurrentLine);
+  if (from && ctx_.player) PlayFrom(*ctx_.player, ctx_.playback, ctx_.clock, *from);
 }
 
 }  // namespace quib

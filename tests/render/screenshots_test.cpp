@@ -1,6 +1,6 @@
 // Frames of the lyric layer and overlays as pictures, to look at after a
 // change of the text drawing. Not run by default:
-//   test_render_text --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
+//   test_render --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
 // writes them to the build tree's tmp/text_shots; the wipe styles also to docs/.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "lyrics/lyrics_format.h"
 #include "render/lyrics_display.h"
 #include "render/overlays.h"
-#include "shell/saver_context.h"
+#include "support/scene_parts.h"
 
 namespace quib {
 namespace {
@@ -20,13 +20,7 @@ namespace {
 constexpr int kW = 960, kH = 540;
 
 FrameValues Frame() {
-  FrameValues f;
-  f.W = kW;
-  f.H = kH;
-  f.u = kW / 48;
-  f.v = kH / 64;
-  f.dt = 15;
-  return f;
+  return test::Frame(kW, kH);
 }
 
 // A night-blue backdrop with a few soft rings, so fades and outlines show against something.
@@ -46,7 +40,7 @@ void Backdrop(Canvas& c) {
   }
 }
 
-struct Scene {
+struct Shot {
   const char* name;
   std::vector<std::string> lines;
   std::vector<int> starts;
@@ -69,7 +63,7 @@ const std::string kKaraokeEn =
 TEST(DISABLED_Screenshots, LyricFrames) {
   const std::string out = std::string(QUIB_TEST_TMP) + "/text_shots";
   std::filesystem::create_directories(out);
-  const std::vector<Scene> scenes = {
+  const std::vector<Shot> shots = {
       {"wipe_side",
        {"[#FFD040]" + kKaraokeJa, "次の行はここに", "end"},
        {10000, 14500, 18000, 22000},
@@ -126,31 +120,34 @@ TEST(DISABLED_Screenshots, LyricFrames) {
        "",
        true},
   };
-  for (const Scene& s : scenes) {
-    SaverContext ctx;
-    ctx.settings.UseMessage = true;
-    ctx.settings.WipeStyle = s.wipeStyle;
-    ctx.settings.Debug = s.debug;
-    ctx.settings.BGM = "/home/user/Music/夜空の星.mp3";
-    ctx.lyrics.LyricLines = s.lines;
-    ctx.lyrics.LyricLines.push_back("");
-    for (int t : s.starts) ctx.lyrics.LineTimes.push_back(FormatTimeTag(t));
-    ctx.lyrics.LyricTagType = s.tagType;
-    ctx.lyrics.encoding = s.enc;
-    ctx.playback.SongLength = 245000;
-    ctx.playback.PlayPosition = s.clock;
-    ctx.message.MessageText = s.message;
-    ctx.password.PasswordMode = s.password;
-    ctx.password.PasswordInput = "secret";
-    ctx.CurrentLine = 0;
+  for (const Shot& s : shots) {
+    test::SceneParts parts;
+    parts.settings.UseMessage = true;
+    parts.settings.WipeStyle = s.wipeStyle;
+    parts.settings.Debug = s.debug;
+    parts.settings.BGM = "/home/user/Music/夜空の星.mp3";
+    parts.lyrics.LyricLines = s.lines;
+    parts.lyrics.LyricLines.push_back("");
+    for (int t : s.starts) parts.lyrics.LineTimes.push_back(FormatTimeTag(t));
+    parts.lyrics.LyricTagType = s.tagType;
+    parts.lyrics.encoding = s.enc;
+    parts.SongLength = 245000;
+    parts.PlayPosition = s.clock;
+    parts.LyricClock = s.clock;
+    parts.MessageText = s.message;
+    parts.PasswordShown = s.password;
+    parts.PasswordInput = "secret";
+    parts.PasswordLevel = PasswordLevel(10000);
+    parts.CurrentLine = 0;
 
     Canvas back(kW, kH);
     LyricsDisplay lyrics;
     Overlays overlays;
     for (int i = 0; i < 3; ++i) {  // settle the line index
       Backdrop(back);
-      lyrics.DrawLyricLines(back, Frame(), ctx, s.clock);
-      overlays.DrawOverlays(back, Frame(), ctx, lyrics, s.clock);
+      parts.SelectLine();
+      lyrics.DrawLyricLines(back, Frame(), parts.View());
+      overlays.DrawOverlays(back, Frame(), parts.View(), lyrics);
     }
     EXPECT_TRUE(back.SavePng(out + "/" + s.name + ".png"));
     // The current line four times enlarged, to see where the edge cuts.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lyrics/lyrics_format.h"
-#include "shell/saver_context.h"
+#include "support/scene_parts.h"
 
 namespace quib {
 namespace {
@@ -15,26 +15,21 @@ namespace {
 constexpr int kW = 480, kH = 270;  // u = 10, v = 4
 
 FrameValues Frame() {
-  FrameValues f;
-  f.W = kW;
-  f.H = kH;
-  f.u = kW / 48;
-  f.v = kH / 64;
-  return f;
+  return test::Frame(kW, kH);
 }
 
 // A song whose lines start at the given times (ms), with the final empty line.
-void LoadSong(SaverContext& ctx, std::vector<std::string> lines, const std::vector<int>& starts,
-              int tagType) {
-  ctx.settings.UseMessage = true;
-  ctx.lyrics.LyricTagType = tagType;
-  ctx.lyrics.encoding = Encoding::Utf8;
+void LoadSong(test::SceneParts& parts, std::vector<std::string> lines,
+              const std::vector<int>& starts, int tagType) {
+  parts.settings.UseMessage = true;
+  parts.lyrics.LyricTagType = tagType;
+  parts.lyrics.encoding = Encoding::Utf8;
   lines.push_back("");
-  ctx.lyrics.LyricLines = lines;
-  ctx.lyrics.LineTimes.clear();
-  for (int t : starts) ctx.lyrics.LineTimes.push_back(FormatTimeTag(t));
-  ctx.playback.SongLength = 60000;
-  ctx.CurrentLine = -1;
+  parts.lyrics.LyricLines = lines;
+  parts.lyrics.LineTimes.clear();
+  for (int t : starts) parts.lyrics.LineTimes.push_back(FormatTimeTag(t));
+  parts.SongLength = 60000;
+  parts.CurrentLine = -1;
 }
 
 struct FadeCase {
@@ -45,14 +40,8 @@ struct FadeCase {
 };
 
 TEST(LineFade, TenSecondLineFadesAtBothEndsAndProgressesBetween) {
-  const std::vector<std::string> times = {"[00:00:00]", "[00:10:00]", "[00:14:00]", "[00:20:00]"};
-  int current = 0;
-  // From line 0 the line tagged 10 s is current once the clock reaches 9610.
-  SelectCurrentLine(current, times, 9609);
-  EXPECT_EQ(current, 0);
-  SelectCurrentLine(current, times, 9610);
-  ASSERT_EQ(current, 1);
-
+  // The line tagged 10 s before one tagged 14 s: both come up LineLeadMs early.
+  const LineWindow w{9610, 13610};
   const FadeCase cases[] = {
       {9610, 0, 1, 0},
       {9730, 40, 0.6f, 0},
@@ -63,11 +52,6 @@ TEST(LineFade, TenSecondLineFadesAtBothEndsAndProgressesBetween) {
       {13609, 1.0f / 3, -0.99666f, 10000},
   };
   for (const auto& c : cases) {
-    int line = 1;
-    const LineWindow w = SelectCurrentLine(line, times, c.clock);
-    EXPECT_EQ(line, 1);
-    EXPECT_EQ(w.LineStart, 9610);
-    EXPECT_EQ(w.NextStart, 13610);
     const LineFade fade = ComputeLineFade(c.clock, w, false);
     EXPECT_FLOAT_EQ(fade.FadeLength, 300);
     EXPECT_NEAR(fade.FadePercent, c.percent, 1e-3) << c.clock;
@@ -132,14 +116,20 @@ TEST(EditBox, PulsesUpAndDownIn40s) {
 
 class LyricFrames : public ::testing::Test {
  protected:
-  void Draw(int clock) { display.DrawLyricLines(back, Frame(), ctx, clock); }
+  // One frame at the lyric clock: the session's choice of line, then the
+  // layer; true when the current line was drawn.
+  bool Draw(int clock) {
+    parts.LyricClock = clock;
+    if (parts.settings.UseMessage) parts.SelectLine();
+    return display.DrawLyricLines(back, Frame(), parts.View());
+  }
   int Lit() const {
     int n = 0;
     for (int y = 0; y < back.Height(); ++y)
       for (int x = 0; x < back.Width(); ++x) n += back.Pixel(x, y) != 0 ? 1 : 0;
     return n;
   }
-  SaverContext ctx;
+  test::SceneParts parts;
   Canvas back{kW, kH};
   LyricsDisplay display;
 };
@@ -152,32 +142,32 @@ TEST_F(LyricFrames, AfterAJumpTheIndexWalksOneLinePerFrameDrawingNothing) {
     starts.push_back(i * 1000);
   }
   starts.push_back(14000);
-  LoadSong(ctx, lines, starts, kTagPlain);
-  ctx.CurrentLine = 0;
+  LoadSong(parts, lines, starts, kTagPlain);
+  parts.CurrentLine = 0;
   const int clock = 10500;  // inside line 10 (10000 - 390 .. 11000 - 390)
   for (int frame = 1; frame <= 10; ++frame) {
     back = Canvas(kW, kH);
     Draw(clock);
-    EXPECT_EQ(ctx.CurrentLine, frame);
+    EXPECT_EQ(parts.CurrentLine, frame);
     EXPECT_FALSE(display.Frame().lineDrawn) << frame;
   }
   back = Canvas(kW, kH);
   Draw(clock);
-  EXPECT_EQ(ctx.CurrentLine, 10);
+  EXPECT_EQ(parts.CurrentLine, 10);
   EXPECT_TRUE(display.Frame().lineDrawn);
   EXPECT_EQ(display.Cache().LineText, "line 10");
   EXPECT_GT(Lit(), 0);
 }
 
 TEST_F(LyricFrames, StepBackFrameKeepsTheFadeInRangeAndShowsNothing) {
-  LoadSong(ctx, {"a", "b", "c", "d"}, {0, 2000, 4000, 6000, 8000}, kTagPlain);
-  ctx.ShowNextLine = false;
-  ctx.CurrentLine = 2;
+  LoadSong(parts, {"a", "b", "c", "d"}, {0, 2000, 4000, 6000, 8000}, kTagPlain);
+  parts.ShowNextLine = false;
+  parts.CurrentLine = 2;
   Draw(4500);
-  ASSERT_EQ(ctx.CurrentLine, 2);
+  ASSERT_EQ(parts.CurrentLine, 2);
   back = Canvas(kW, kH);
   Draw(1000);  // the music went back into line 0
-  EXPECT_EQ(ctx.CurrentLine, 1);
+  EXPECT_EQ(parts.CurrentLine, 1);
   const LineFade& fade = display.Frame().fade;
   EXPECT_GE(fade.FadePercent, 0);
   EXPECT_LE(fade.FadePercent, 100);
@@ -185,15 +175,15 @@ TEST_F(LyricFrames, StepBackFrameKeepsTheFadeInRangeAndShowsNothing) {
   EXPECT_LE(fade.Slide, 1);
   EXPECT_EQ(Lit(), 0);
   Draw(1000);
-  EXPECT_EQ(ctx.CurrentLine, 0);
+  EXPECT_EQ(parts.CurrentLine, 0);
 }
 
 TEST_F(LyricFrames, LineZeroStartsAtZeroAndTheTimeTagWipeHasAdvanced) {
-  LoadSong(ctx, {"first", "second"}, {5000, 8000, 11000}, kTagTime);
+  LoadSong(parts, {"first", "second"}, {5000, 8000, 11000}, kTagTime);
   Draw(4609);
-  EXPECT_EQ(ctx.CurrentLine, -1);
+  EXPECT_EQ(parts.CurrentLine, -1);
   Draw(4610);
-  EXPECT_EQ(ctx.CurrentLine, 0);
+  EXPECT_EQ(parts.CurrentLine, 0);
   Draw(4625);
   const LyricFrame& fr = display.Frame();
   ASSERT_TRUE(fr.lineDrawn);
@@ -205,14 +195,14 @@ TEST_F(LyricFrames, LineZeroStartsAtZeroAndTheTimeTagWipeHasAdvanced) {
   EXPECT_EQ(fr.split.PieceProgress, 6169);
   EXPECT_EQ(fr.split.PieceProgress, fr.fade.LineProgress);
 
-  ctx.settings.bTimeForce = false;
+  parts.settings.bTimeForce = false;
   Draw(4640);
   EXPECT_FALSE(display.Frame().karaoke);
 }
 
 TEST_F(LyricFrames, KaraokeLineOnItsWayOutIsShownFullySung) {
-  LoadSong(ctx, {"[00:02:00]Hel[00:02:50]lo[00:03:00]", "next"}, {2000, 4000, 8000}, kTagKaraoke);
-  ctx.CurrentLine = 0;
+  LoadSong(parts, {"[00:02:00]Hel[00:02:50]lo[00:03:00]", "next"}, {2000, 4000, 8000}, kTagKaraoke);
+  parts.CurrentLine = 0;
   Draw(2100);
   EXPECT_EQ(display.Frame().split.UpToCurrent, "Hel");
   EXPECT_EQ(display.Frame().split.RestText, "lo");
@@ -220,67 +210,67 @@ TEST_F(LyricFrames, KaraokeLineOnItsWayOutIsShownFullySung) {
   EXPECT_TRUE(display.Frame().fade.fadingOut);
   EXPECT_EQ(display.Frame().split.UpToCurrent, "Hello");
   EXPECT_EQ(display.Frame().split.RestText, "");
-  ctx.settings.bNoKaraoke = true;
+  parts.settings.bNoKaraoke = true;
   Draw(2100);
   EXPECT_FALSE(display.Frame().karaoke);
   EXPECT_EQ(display.Frame().split.UpToCurrent, "");
 }
 
 TEST_F(LyricFrames, OverlayMarkersComeAndGoWithTheCache) {
-  LoadSong(ctx, {"[#FF0000]one", "", "three"}, {0, 3000, 6000, 9000}, kTagPlain);
-  ctx.settings.Debug = true;
-  ctx.CurrentLine = 0;
+  LoadSong(parts, {"[#FF0000]one", "", "three"}, {0, 3000, 6000, 9000}, kTagPlain);
+  parts.settings.Debug = true;
+  parts.CurrentLine = 0;
   Draw(100);
   EXPECT_EQ(display.Cache().LineText, "one");
   EXPECT_EQ(display.Cache().LineColour, 0x0000FFu);
-  display.DrawPreviousLine(back, Frame(), ctx, 100);
+  display.DrawPreviousLine(back, Frame(), parts.View());
   EXPECT_EQ(display.Cache().PrevText, "*TextTop*");
   EXPECT_EQ(display.Cache().PrevColour, 0x0000FFu);
 
   Draw(2700);
   Draw(2700);
-  ASSERT_EQ(ctx.CurrentLine, 1);
+  ASSERT_EQ(parts.CurrentLine, 1);
   EXPECT_EQ(display.Cache().LineText, "*BlankLine*");
   EXPECT_EQ(display.Cache().LineColour, 0x00FF00u);
   EXPECT_EQ(display.Cache().NextText, "three");
 
   Draw(5700);
   Draw(5700);
-  ASSERT_EQ(ctx.CurrentLine, 2);
+  ASSERT_EQ(parts.CurrentLine, 2);
   EXPECT_EQ(display.Cache().NextText, "*TextEnd*");
   EXPECT_EQ(display.Cache().NextColour, 0x0000FFu);
 
   // Back to line 1 without the debug mode: the rebuilt cache has no marker.
-  ctx.settings.Debug = false;
-  ctx.CurrentLine = 1;
+  parts.settings.Debug = false;
+  parts.CurrentLine = 1;
   Draw(3000);
   EXPECT_EQ(display.Cache().LineText, "");
   EXPECT_EQ(display.Cache().NextText, "three");
 }
 
 TEST_F(LyricFrames, ANewSongOfTheSameLengthShowsItsOwnLines) {
-  LoadSong(ctx, {"old first", "old second"}, {0, 3000, 6000}, kTagPlain);
-  ctx.CurrentLine = 0;
+  LoadSong(parts, {"old first", "old second"}, {0, 3000, 6000}, kTagPlain);
+  parts.CurrentLine = 0;
   Draw(1000);
   EXPECT_EQ(display.Cache().LineText, "old first");
   EXPECT_EQ(display.Cache().NextText, "old second");
-  LoadSong(ctx, {"new first", "new second"}, {0, 3000, 6000}, kTagPlain);  // same length
+  LoadSong(parts, {"new first", "new second"}, {0, 3000, 6000}, kTagPlain);  // same length
   Draw(0);
   Draw(100);
   EXPECT_EQ(display.Cache().LineText, "new first");
   EXPECT_EQ(display.Cache().NextText, "new second");
 }
 
-TEST_F(LyricFrames, TimeEditModeShowsTheLineWithItsTagAndArmsRewind) {
-  LoadSong(ctx, {"alpha", "beta"}, {0}, kTagTime);
-  ctx.lyrics.LineTimes = {"[00:00:00]"};  // only line 0 recorded so far
-  ctx.lyrics.LyricLines[0] = "[00:00:00]alpha";
-  ctx.settings.TimeTag = true;
-  ctx.CurrentLine = 0;
-  Draw(50000);
+TEST_F(LyricFrames, TimeEditModeShowsTheLineWithItsTagAndReportsItDrawn) {
+  LoadSong(parts, {"alpha", "beta"}, {0}, kTagTime);
+  parts.lyrics.LineTimes = {"[00:00:00]"};  // only line 0 recorded so far
+  parts.lyrics.LyricLines[0] = "[00:00:00]alpha";
+  parts.settings.TimeTag = true;
+  parts.CurrentLine = 0;
+  // The session arms the mark's take-back on this report.
+  EXPECT_TRUE(Draw(50000));
   EXPECT_TRUE(display.Frame().lineDrawn);
   EXPECT_EQ(display.Cache().LineText, "[00:00:00]alpha");
-  EXPECT_TRUE(ctx.RewindArmed);
   EXPECT_EQ(display.EditBoxLevel(), 40);
   // The frame around the line in the frame's red.
   const Point p = display.Frame().linePos;
@@ -312,14 +302,14 @@ TEST(LyricFontSize, IsThePercentageOfTheUnitForAnyPercentage) {
 TEST_F(LyricFrames, SizePercentagesAtTheEndsOfIntStillDraw) {
   // Plain lines and the time wipe, each band, and the time-edit box around the line.
   for (int tagType : {kTagPlain, kTagTime}) {
-    LoadSong(ctx, {"alpha", "beta"}, {0, 3000, 6000}, tagType);
+    LoadSong(parts, {"alpha", "beta"}, {0, 3000, 6000}, tagType);
     for (int percent : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
       for (int textBack : {0, 1, 2}) {
         for (bool timeTag : {false, true}) {
-          ctx.settings.iFSizePer = percent;
-          ctx.settings.TextBack = textBack;
-          ctx.settings.TimeTag = timeTag;
-          ctx.CurrentLine = 0;
+          parts.settings.iFSizePer = percent;
+          parts.settings.TextBack = textBack;
+          parts.settings.TimeTag = timeTag;
+          parts.CurrentLine = 0;
           back = Canvas(kW, kH);
           Draw(1000);
           EXPECT_TRUE(display.Frame().lineDrawn) << percent << " " << textBack << " " << timeTag;
@@ -332,17 +322,17 @@ TEST_F(LyricFrames, SizePercentagesAtTheEndsOfIntStillDraw) {
 }
 
 TEST_F(LyricFrames, BandsCoverTheirRows) {
-  LoadSong(ctx, {}, {0}, kTagNone);
+  LoadSong(parts, {}, {0}, kTagNone);
   const int u = Frame().u;
-  back.SetFont(LyricFont(ctx, 100 * u / 100));
+  back.SetFont(LyricFont(parts.View(), 100 * u / 100));
   const int rows = back.TextHeight("1A") + 12;
   const int top = kH - 5 * u - 6;
   for (int textBack : {1, 2}) {
     back.SetBrushStyle(BrushStyle::Solid);
     back.SetBrushColour(0xFFFFFF);
     back.FillRect(0, 0, kW, kH);
-    ctx.settings.TextBack = textBack;
-    ctx.settings.WipeStyle = 1;
+    parts.settings.TextBack = textBack;
+    parts.settings.WipeStyle = 1;
     Draw(0);
     for (int y = top - 1; y <= top + rows; ++y) {
       const bool inBand = y >= top && y < top + rows && (textBack == 2 || (y - top) % 2 == 0);
@@ -350,8 +340,8 @@ TEST_F(LyricFrames, BandsCoverTheirRows) {
     }
   }
   // The gradient band of the overlay modes: blue rising to the bottom, every other row.
-  ctx.settings.TextBack = 0;
-  ctx.settings.Debug = true;
+  parts.settings.TextBack = 0;
+  parts.settings.Debug = true;
   back = Canvas(kW, kH);
   Draw(0);
   const int b = 10 * u;

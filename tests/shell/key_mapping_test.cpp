@@ -1,8 +1,8 @@
-// The mapping lives in the shell library, which this test binary does not
-// link (it brings the whole window); its one Qt-only file is built in here.
-#include "shell/key_mapping.cpp"
+#include "shell/key_mapping.h"
 
 #include <gtest/gtest.h>
+
+#include "input/virtual_keys.h"
 
 namespace quib {
 namespace {

@@ -1,0 +1,251 @@
+#include "session/saver_session.h"
+
+#include <cstdlib>
+
+#include "config/per_song_settings.h"
+#include "config/settings_file.h"
+#include "config/song_switch.h"
+#include "input/password_input.h"
+#include "lyrics/line_ops.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/media_player.h"
+#include "sound/music_playback.h"
+
+namespace quib {
+
+namespace {
+
+constexpr int MouseMoveThreshold = 64;
+
+// The file name without its folder and without its last 4 bytes (the extension).
+std::string SongTitle(const std::string& path) {
+  std::string name = FileNamePart(path);
+  name.resize(name.size() >= 4 ? name.size() - 4 : 0);
+  return name;
+}
+
+}  // namespace
+
+SaverSession::SaverSession(Clock& clock, MediaPlayer& player, Mixer& mixer, ShellServices& shell)
+    : volume_(mixer), songs_(state_, &frames_), keys_(state_, songs_) {
+  state_.clock = &clock;
+  state_.player = &player;
+  state_.volume = &volume_;
+  state_.shell = &shell;
+}
+
+SaverSession::~SaverSession() {
+  FormDestroy();
+}
+
+int SaverSession::SeasonOf(int month, int day) {
+  int mmdd = month * 100 + day;
+  if (mmdd >= 1223 && mmdd <= 1225) return 4;
+  if (mmdd == 101) return 1;
+  return 0;
+}
+
+void SaverSession::FormCreate(const SaverSetup& setup) {
+  setup_ = setup;
+  state_.runMode = setup.mode;
+  state_.settingsPath = setup.settingsPath;
+
+  Settings& s = state_.settings;
+  s = ReadSaverSettings(setup.settingsPath);
+
+  if (!PathExists(s.BGM)) s.UseBGM = false;
+  if (!PathExists(s.MESSAGE)) s.UseMessage = false;
+  if (!PathExists(s.Images)) s.UseGaz = false;
+
+  if (s.UseBGM) ApplyPerSongSettings(s);
+
+  state_.StartCursorPos = setup.cursor;
+
+  if (setup.mode == RunMode::Preview) {
+    s.StopOnKey = false;
+    s.StopOnMouseMove = false;
+    s.StopOnMouseClick = false;
+    s.UseBGM = false;
+    s.UseGaz = false;
+    s.TimeTag = false;
+  }
+  if (setup.daemonWindow) {
+    // The daemon ends us and owns the keyboard; one copy plays the music.
+    s.StopOnKey = false;
+    s.StopOnMouseMove = false;
+    s.StopOnMouseClick = false;
+    s.TimeTag = false;
+    s.UsePass = false;
+    if (setup.musicTakenElsewhere) s.UseBGM = false;
+  }
+
+  PrepareMascot(setup.width);
+  state_.banner.LoadImageFile(":/banner.png");
+
+  if (s.SetVolume) {
+    int saved = 0;
+    if (volume_.GetMasterVolume(saved)) {
+      state_.SavedVolume = saved;
+      savedVolumeKnown_ = true;
+    }
+    volume_.SetMasterVolume(s.Volume);
+  }
+
+  LocalDate today = state_.clock->Today();
+  int mmdd = today.month * 100 + today.day;
+  caption_ = std::to_string(mmdd);
+  state_.shell->SetCaption(caption_);
+  state_.Season = setup.mode == RunMode::Preview ? 0 : SeasonOf(today.month, today.day);
+
+  // A song switch saves the settings exactly as the dialog's OK would, from
+  // what the dialog holds for the file when the saver starts.
+  if (setup.mode == RunMode::Saver) {
+    state_.switchValues = DialogValues(setup.settingsPath);
+    state_.songSwitchReady = true;
+  }
+}
+
+void SaverSession::PrepareMascot(int width) {
+  std::string custom = FolderPart(state_.settings.Images) + "quib.bmp";
+  if (state_.settings.Images.empty()) custom = "quib.bmp";
+  Canvas picture;
+  if (PathExists(custom) && picture.LoadImageFile(custom) && picture.Width() > 0) {
+    state_.mascot = std::move(picture);
+    return;
+  }
+  // An unreadable "quib.bmp" keeps the built-in sprite.
+  Canvas sprite;
+  int side = width / 20;
+  if (!sprite.LoadImageFile(":/mascot.png") || side <= 0) {
+    state_.mascot = Canvas(side > 0 ? side : 1, side > 0 ? side : 1);
+    return;
+  }
+  Canvas scaled(side, side);
+  scaled.StretchFrom(0, 0, side, side, sprite, 0, 0, sprite.Width(), sprite.Height());
+  state_.mascot = std::move(scaled);
+}
+
+void SaverSession::FormShow() {
+  songs_.LoadSong();
+}
+
+bool SaverSession::Timer1Timer(int W, int H) {
+  if (W <= 0 || H <= 0) return false;
+
+  FrameValues f;
+  f.W = W;
+  f.H = H;
+  // The size is taken even on a tick that draws nothing, so the first drawn
+  // frame after a change says so.
+  f.sizeChanged = frames_.Resize(W, H);
+  f.u = W / 48;
+  f.v = H / 64;
+  if (!state_.clock || !state_.frameClock.Tick(state_.clock->TickCount(), f.now, f.dt))
+    return false;
+  frame_ = f;
+
+  Settings& s = state_.settings;
+  UpdatePlayPosition(state_.playback, state_.player, {s.UseBGM, s.UseMessage, s.iTextTiming},
+                     state_.lyrics, f.dt);
+  // The rest of the frame uses the clock from before the song-end check,
+  // even when that check has just restarted the song.
+  const int clock = state_.playback.LyricClock;
+  StepSongEnd();
+  LineWindow window;
+  if (s.UseMessage) window = SelectCurrentLine(state_.CurrentLine, state_.lyrics.LineTimes, clock);
+  const bool messageUp = state_.messageTimer.Step(state_.message, f.dt);
+  const bool passwordUp = state_.passwordTimer.Step(state_.password, f.dt);
+
+  Scene scene(s, state_.lyrics, state_.ImageFiles, state_.mascot, state_.banner);
+  scene.PlayPosition = state_.playback.PlayPosition;
+  scene.SongLength = state_.playback.SongLength;
+  scene.LyricClock = clock;
+  scene.CurrentLine = state_.CurrentLine;
+  scene.window = window;
+  scene.ShowNextLine = state_.ShowNextLine;
+  scene.ShowObject = state_.ShowObject;
+  scene.Season = state_.Season;
+  if (messageUp) {
+    scene.MessageText = state_.messageTimer.Text();
+    scene.MessageOpacity = state_.messageTimer.Opacity();
+  }
+  if (passwordUp) {
+    scene.PasswordShown = true;
+    scene.PasswordInput = state_.password.PasswordInput;
+    scene.PasswordLevel = state_.passwordTimer.Level();
+  }
+
+  const FrameReport report = frames_.Compose(f, scene);
+  // The time-edit mode takes a mark back only once the user has seen its line.
+  if (s.TimeTag && report.lyricLineDrawn) state_.RewindArmed = true;
+  return true;
+}
+
+void SaverSession::StepSongEnd() {
+  PlaybackState& pb = state_.playback;
+  Settings& s = state_.settings;
+  if (!SongAtEnd(pb, s.TimeTag)) return;
+  pb.PlayPosition = 0;
+  state_.CurrentLine = 0;
+  if (!s.UseBGM) return;
+  if (!s.bFRepeat) {
+    if (state_.player) RestartMusic(*state_.player);
+    return;
+  }
+  if (state_.shell) state_.shell->StopFrameTimer();
+  if (state_.player) state_.player->Stop();
+  const std::string next = songs_.PickSong(+1);
+  // A folder that cannot be searched gives no next song; keeping the current
+  // BGM leaves the song keys something to step from.
+  if (!next.empty()) s.BGM = next;
+  songs_.SelectSong(s.BGM);
+  // The title replaces what the switch put up; a refused settings write
+  // goes on the line under it, or the user would never see it.
+  state_.message.MessageText = SongTitle(s.BGM);
+  const std::string refusal = songs_.SettingsWriteError();
+  if (!refusal.empty()) state_.message.MessageText += "|" + refusal;
+}
+
+void SaverSession::ShowMessage(const std::string& text) {
+  state_.message.MessageText = text;
+}
+
+void SaverSession::FormMouseUp() {
+  if (state_.settings.StopOnMouseClick) state_.shell->RequestClose();
+}
+
+void SaverSession::FormMouseMove(Point p) {
+  int dx = std::abs(p.x - state_.StartCursorPos.x);
+  int dy = std::abs(p.y - state_.StartCursorPos.y);
+  if ((dx > MouseMoveThreshold || dy > MouseMoveThreshold) && state_.settings.StopOnMouseMove &&
+      !state_.settings.TimeTag)
+    state_.shell->RequestClose();
+}
+
+void SaverSession::FormKeyDown(int virtualKey, bool ctrl) {
+  if (setup_.daemonWindow) return;
+  keys_.FormKeyDown(virtualKey, ctrl);
+}
+
+bool SaverSession::FormCloseQuery() {
+  const bool guarded = state_.settings.UsePass && state_.runMode == RunMode::Saver;
+  return PasswordCloseQuery(state_.password, guarded, state_.message.MessageText);
+}
+
+void SaverSession::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (state_.player && state_.player->IsOpen()) {
+    state_.player->Stop();
+    state_.player->Close();
+  }
+  if (state_.settings.SetVolume) {
+    // Without a reading at start there is nothing to put back: writing the
+    // initial 0 would mute the desktop.
+    if (savedVolumeKnown_) volume_.SetMasterVolume(state_.SavedVolume);
+    volume_.CloseMixer();
+  }
+}
+
+}  // namespace quib

@@ -1,0 +1,64 @@
+#pragma once
+// The state of one saver session. Only the session's own code sees it: the
+// layers get a Scene made from it, the subsystems below get the parts they
+// work on.
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "input/password_entry.h"
+#include "lyrics/lyric_state.h"
+#include "platform/canvas.h"
+#include "session/frame_timers.h"
+#include "session/message_line.h"
+#include "session/saver_setup.h"
+#include "sound/playback_state.h"
+
+namespace quib {
+
+class Clock;
+class MediaPlayer;
+class MasterVolume;
+class ShellServices;
+
+struct SessionState {
+  RunMode runMode = RunMode::Saver;
+  Settings settings;
+  LyricState lyrics;
+  PlaybackState playback;
+  MessageLine message;
+  PasswordEntry password;
+
+  std::vector<std::string> MusicFiles;  // the song catalogue, built on first use
+  std::vector<std::string> ImageFiles;  // the current song's pictures
+
+  int CurrentLine = -1;
+  bool ShowNextLine = true;
+  bool RewindArmed = false;  // the highlighted line was drawn since the last take-back
+  bool ShowObject = false;
+
+  FrameClock frameClock;
+  MessageTimer messageTimer;
+  PasswordTimer passwordTimer;
+
+  Point StartCursorPos;
+  int Season = 0;       // 0 none, 1 New Year's Day, 4 Christmas
+  int SavedVolume = 0;  // master volume before the saver changed it
+
+  Canvas mascot;  // Image1: the mascot picture as prepared at start
+  Canvas banner;  // Image2: the 200 x 50 title banner
+
+  std::string settingsPath;  // the settings file in use
+  // What the settings dialog would hold for the file: a song switch applies
+  // its music choice to these and writes them whole. Saver mode only.
+  bool songSwitchReady = false;
+  Settings switchValues;
+
+  // Services; any may be null in a test that does not need it.
+  Clock* clock = nullptr;
+  MediaPlayer* player = nullptr;
+  MasterVolume* volume = nullptr;
+  ShellServices* shell = nullptr;
+};
+
+}  // namespace quib

@@ -1,0 +1,143 @@
+#include "session/song_loader.h"
+
+#include "config/settings_file.h"
+#include "config/song_switch.h"
+#include "input/time_edit.h"
+#include "lyrics/catalogue.h"
+#include "lyrics/lyrics_format.h"
+#include "platform/files.h"
+#include "platform/media_player.h"
+#include "platform/profile.h"
+#include "render/frame_loop.h"
+#include "session/shell_services.h"
+#include "sound/music_playback.h"
+
+namespace quib {
+
+std::string AboutText() {
+  return "QUIB KARAOKE SCREENSAVER 1.0|"
+         "Sing along with your idle desktop.|"
+         "Made for the Linux desktop by the QUIB karaoke team.|"
+         "|"
+         "Push [Enter] for Quick reference.";
+}
+
+std::string SongCaption(const std::string& bgm) {
+  return "QUIB KARAOKE PLAYER - " + FileNamePart(bgm);
+}
+
+SongLoader::SongLoader(SessionState& state, FrameLoop* frames) : state_(state), frames_(frames) {}
+
+std::string SongLoader::PickSong(int step) {
+  const std::string& bgm = state_.settings.BGM;
+  // Built on first use in a run; files added to the folder later are not seen.
+  if (FindCatalogueEntry(state_.MusicFiles, bgm) < 0 &&
+      !ListMusicFiles(FolderPart(bgm), state_.MusicFiles))
+    return {};
+  const int count = static_cast<int>(state_.MusicFiles.size());
+  // A current song that is not a catalogue entry and is alone in its folder
+  // leaves nothing to pick.
+  if (count == 0) return {};
+  int i = FindCatalogueEntry(state_.MusicFiles, bgm) + step;
+  if (i < 0) i = count - 1;
+  if (i >= count) i = 0;
+  return state_.MusicFiles[static_cast<size_t>(i)];
+}
+
+bool SongLoader::SelectSong(const std::string& path) {
+  settingsWriteError_.clear();
+  if (!IsMusicFile(path) || !PathExists(path) || !state_.songSwitchReady) return false;
+
+  Settings& s = state_.settings;
+  s.BGM = path;
+  std::string error;
+  if (SaveMusicChoice(state_.settingsPath, state_.switchValues, path, error)) {
+    ReloadLyricSettings();
+  } else {
+    // The file could not take the new song's settings; the song is switched
+    // all the same, with the lyrics the choice found for it, and the refusal
+    // is shown once the song runs.
+    s.UseMessage = state_.switchValues.UseMessage && PathExists(state_.switchValues.MESSAGE);
+    s.MESSAGE = state_.switchValues.MESSAGE;
+    s.UseBGM = s.UseBGM && PathExists(s.BGM);
+    s.UseGaz = s.UseGaz && PathExists(s.Images);
+  }
+  LoadSong();
+  settingsWriteError_ = error;
+  if (!error.empty()) state_.message.MessageText = error;
+  return true;
+}
+
+void SongLoader::ReloadLyricSettings() {
+  Settings& s = state_.settings;
+  const std::string path = state_.settingsPath.empty() ? SettingsFilePath() : state_.settingsPath;
+  Profile profile(path);
+  const Settings defaults = SaverDefaults();
+  ReadSettingKey(profile, *FindSettingKey("UseMessage"), s, defaults);
+  ReadSettingKey(profile, *FindSettingKey("MESSAGE"), s, defaults);
+  if (!PathExists(s.BGM)) s.UseBGM = false;
+  if (!PathExists(s.MESSAGE)) s.UseMessage = false;
+  if (!PathExists(s.Images)) s.UseGaz = false;
+}
+
+void SongLoader::LoadSong() {
+  Settings& s = state_.settings;
+  if (state_.shell) state_.shell->StopFrameTimer();
+
+  state_.message.MessageText = AboutText();
+  state_.message.MessageTime = 15000;
+
+  // The new lyric state is built aside and put in place whole, so that no
+  // frame (nor a key that draws one) ever sees lines without their times.
+  LyricState next;
+  if (s.UseMessage && !ReadLyricsFile(s.MESSAGE, next.LyricLines, next.encoding)) {
+    s.UseMessage = false;
+    next.LyricLines.clear();
+  }
+
+  if (s.UseGaz && !s.Images.empty()) ScanImages(s.Images, state_.ImageFiles);
+
+  MediaPlayer* player = state_.player;
+  if (player && player->IsPlaying()) {
+    player->Stop();
+    player->Close();
+  }
+
+  state_.CurrentLine = -1;
+  state_.playback.PlayPosition = 0;
+  if (frames_) frames_->SongLoaded();
+
+  state_.playback.IsMidi = LowerExtension(s.BGM) == ".mid";
+
+  bool musicOpened = false;
+  if (s.UseBGM && !s.BGM.empty()) {
+    if (state_.shell) state_.shell->SetCaption(SongCaption(s.BGM));
+    std::string error;
+    if (!player) {
+      s.UseBGM = false;
+    } else if (!OpenMusic(*player, s.BGM, state_.playback, error)) {
+      s.UseBGM = false;
+      state_.message.MessageText = error;
+    }
+    musicOpened = s.UseBGM;
+  }
+
+  next.TimeRatio = 1.0f;
+  next.LyricTagType = 0;
+  if (s.UseMessage) {
+    next.TimeRatio = ReadTimeRatio(next.LyricLines);
+    next.LyricTagType = ClassifyLyrics(next.LyricLines);
+    DropNonLyricLines(next.LyricLines, next.LyricTagType);
+  }
+  next.LineTimes = BuildLineTimes(next.LyricLines, musicOpened, state_.playback.SongLength);
+  state_.lyrics = std::move(next);
+
+  if (s.TimeTag) PrepareTimeEdit(state_.lyrics, s);
+
+  state_.CurrentLine = -1;
+  if (s.UseBGM && player) StartMusic(*player, state_.playback, state_.clock);
+  state_.frameClock.Restart();
+  if (state_.shell) state_.shell->StartFrameTimer();
+}
+
+}  // namespace quib

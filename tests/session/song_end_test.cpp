@@ -1,0 +1,196 @@
+// The end of a song in the session's frame step: the music starts over, the
+// words start over, or folder play moves on to the next file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/settings_file.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/media_player.h"
+#include "platform/mixer.h"
+#include "session/saver_session.h"
+#include "support/fake_shell.h"
+#include "support/test_support.h"
+
+namespace quib {
+namespace {
+
+constexpr int W = 96, H = 64;
+
+// A saver session on a manual clock, started from a settings file of its own.
+struct Saver {
+  // FormCreate and FormShow; the first tick only takes the time.
+  void Start(const std::string& ini) {
+    settingsPath = dir.Write("QUIBKARAOKE.ini", ini);
+    clock.tick = 1000;
+    session = std::make_unique<SaverSession>(clock, player, mixer, shell);
+    SaverSetup setup;
+    setup.settingsPath = settingsPath;
+    setup.width = W;
+    setup.height = H;
+    session->FormCreate(setup);
+    session->FormShow();
+    ASSERT_FALSE(session->Timer1Timer(W, H));
+  }
+  // One frame step dt ms after the last; true when a frame was composed.
+  bool Frame(int dt) {
+    clock.Advance(dt);
+    return session->Timer1Timer(W, H);
+  }
+  // A frame with the music at position.
+  bool FrameAt(int position) {
+    player.position = position;
+    return Frame(15);
+  }
+  const PlaybackState& playback() const { return session->playback(); }
+
+  test::TempDir dir;
+  std::string settingsPath;
+  ManualClock clock;
+  FakeMediaPlayer player;
+  FakeMixer mixer;
+  test::FakeShell shell;
+  std::unique_ptr<SaverSession> session;
+};
+
+std::string MusicSettings(const std::string& song, bool folderPlay, bool timeTag = false) {
+  return "[Option]\nUseBGM=1\nBGM=" + song + "\nbFRepeat=" + (folderPlay ? "1" : "0") +
+         "\nTimeTag=" + (timeTag ? "1" : "0") + "\n";
+}
+
+TEST(SongEnd, IsComparedInHundredths) {
+  struct Case {
+    int position, length;
+    bool timeTag;
+    bool ends;
+  } cases[] = {
+      {179989, 180000, false, false}, {179990, 180000, false, false},  // 17999 < 18000
+      {180000, 180000, false, true},  {180000, 180009, false, true},   // the last 9 ms do not count
+      {250000, 180000, true, false},  // the time-edit mode plays on to the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    Saver s;
+    s.player.length = c.length;
+    ASSERT_NO_FATAL_FAILURE(s.Start(MusicSettings(s.dir.Write("song.mp3", ""), false, c.timeTag)));
+    s.player.stopCount = s.player.playCount = 0;
+    ASSERT_TRUE(s.FrameAt(c.position));
+    EXPECT_EQ(s.playback().PlayPosition, c.ends ? 0 : c.position);
+    // Without lyrics no line becomes current on its own: -1 is still the load's.
+    EXPECT_EQ(s.session->CurrentLine(), c.ends ? 0 : -1);
+    EXPECT_EQ(s.player.stopCount, c.ends ? 1 : 0);
+  }
+}
+
+TEST(SongEnd, WithoutFolderPlayRestartsTheMusic) {
+  Saver s;
+  s.player.length = 180000;
+  const std::string song = s.dir.Write("song.mp3", "");
+  s.dir.Write("next.mp3", "");
+  ASSERT_NO_FATAL_FAILURE(s.Start(MusicSettings(song, false)));
+  const std::string settings = test::ReadAll(s.settingsPath);
+  ASSERT_TRUE(s.FrameAt(180000));
+  EXPECT_EQ(s.player.position, 0);
+  EXPECT_TRUE(s.player.playing);
+  // The same song again: nothing was switched to, opened or saved.
+  EXPECT_EQ(s.player.openCount, 1);
+  EXPECT_EQ(s.session->settings().BGM, song);
+  EXPECT_EQ(test::ReadAll(s.settingsPath), settings);
+  EXPECT_TRUE(s.shell.running);
+}
+
+TEST(SongEnd, OfLyricsAloneStartsTheWordsOver) {
+  Saver s;
+  // Line times 0, 7 s and, for the final empty line, 3 s after: a 10 s song.
+  const std::string lyrics = s.dir.Write("words.txt", "[00:00:00]one\r\n[00:07:00]two\r\n");
+  ASSERT_NO_FATAL_FAILURE(s.Start("[Option]\nUseMessage=1\nMESSAGE=" + lyrics + "\n"));
+  // A current line moves one line a frame.
+  for (int dt : {6700, 100, 3190}) ASSERT_TRUE(s.Frame(dt));
+  ASSERT_EQ(s.playback().PlayPosition, 9990);
+  ASSERT_EQ(s.playback().SongLength, 10000);
+  ASSERT_EQ(s.session->CurrentLine(), 2);
+
+  ASSERT_TRUE(s.Frame(15));
+  EXPECT_EQ(s.playback().PlayPosition, 0);
+  // The next frame is the first of the words again, on the first line.
+  ASSERT_TRUE(s.Frame(15));
+  EXPECT_EQ(s.playback().PlayPosition, 15);
+  EXPECT_EQ(s.session->CurrentLine(), 0);
+  EXPECT_EQ(s.player.stopCount + s.player.playCount + s.player.openCount, 0);
+}
+
+TEST(SongEnd, WithFolderPlayMovesToTheNextFile) {
+  Saver s;
+  s.player.length = 3000;
+  // "x.mp3" is the file before "one.mp3", wrapping around.
+  for (const char* name : {"one.mp3", "Two Song.wma", "x.mp3"}) s.dir.Write(name, "");
+  ASSERT_NO_FATAL_FAILURE(s.Start(MusicSettings(s.dir.File("one.mp3"), true)));
+  const int timerStops = s.shell.timerStops, musicStops = s.player.stopCount;
+  ASSERT_TRUE(s.FrameAt(3000));
+  const std::string next = s.dir.File("Two Song.wma");
+  EXPECT_EQ(s.session->settings().BGM, next);
+  // Switched as the settings dialog's music choice would, and saved.
+  EXPECT_EQ(ReadSaverSettings(s.settingsPath).BGM, next);
+  // Timer and music were stopped for the switch; the song load restarted both.
+  EXPECT_GT(s.shell.timerStops, timerStops);
+  EXPECT_EQ(s.player.stopCount, musicStops + 1);
+  EXPECT_TRUE(s.shell.running);
+  EXPECT_EQ(s.player.fileName, next);
+  EXPECT_TRUE(s.player.playing);
+  EXPECT_EQ(s.shell.caption, "QUIB KARAOKE PLAYER - Two Song.wma");
+}
+
+TEST(SongEnd, FolderThatCannotBeSearchedKeepsTheCurrentSong) {
+  Saver s;
+  s.player.length = 3000;
+  const std::string song = s.dir.Write("music/one.mp3", "");
+  s.dir.Write("music/two.mp3", "");
+  ASSERT_NO_FATAL_FAILURE(s.Start(MusicSettings(song, true)));
+  std::filesystem::remove_all(s.dir.File("music"));
+  ASSERT_TRUE(s.FrameAt(3000));
+  EXPECT_EQ(s.session->settings().BGM, song);
+}
+
+TEST(FolderPlay, NamesEqualButForCaseAreEachPlayedOnceInOrder) {
+  Saver s;
+  s.player.length = 3000;
+  for (const char* name : {"b.wav", "a.wav", "A.wav", "notes.txt"}) s.dir.Write(name, "");
+  ASSERT_NO_FATAL_FAILURE(s.Start(MusicSettings(s.dir.File("A.wav"), true)));
+  std::vector<std::string> played;
+  for (int song = 0; song < 4; ++song) {
+    ASSERT_TRUE(s.FrameAt(s.player.length));
+    played.push_back(FileNamePart(s.session->settings().BGM));
+    EXPECT_EQ(s.player.fileName, s.session->settings().BGM);
+    EXPECT_TRUE(s.player.playing);
+    ASSERT_FALSE(s.Frame(15));  // the song load restarted the frame clock
+  }
+  EXPECT_EQ(played, (std::vector<std::string>{"a.wav", "b.wav", "A.wav", "a.wav"}));
+}
+
+TEST(FolderPlay, RefusedSettingsWriteStillSwitchesTheSong) {
+  Saver s;
+  s.player.length = 3000;
+  const std::string a = s.dir.Write("a.mp3", ""), b = s.dir.Write("b.mp3", "");
+  const std::string settings = "[Option]\r\nUseBGM=1\r\nBGM=" + a + "\r\n";
+  ASSERT_NO_FATAL_FAILURE(s.Start(settings));
+  ::chmod(s.settingsPath.c_str(), 0400);  // refused even to root
+  ASSERT_TRUE(s.FrameAt(3000));
+  EXPECT_EQ(s.session->settings().BGM, b);
+  EXPECT_TRUE(s.player.playing);
+  EXPECT_EQ(test::ReadAll(s.settingsPath), settings);
+
+  // A switch that can save again does.
+  ::chmod(s.settingsPath.c_str(), 0600);
+  ASSERT_FALSE(s.Frame(15));
+  ASSERT_TRUE(s.FrameAt(3000));
+  EXPECT_EQ(s.session->settings().BGM, a);
+  EXPECT_EQ(ReadSaverSettings(s.settingsPath).BGM, a);
+}
+
+}  // namespace
+}  // namespace quib
