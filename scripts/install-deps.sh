@@ -14,12 +14,14 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-alsa gstreamer1.0-pulseaudio
   timgm6mb-soundfont libasound2-dev
-  # pictures and text
+  # pictures and text; uchardet guesses the encoding of imported lyrics
   libjpeg62-turbo-dev fonts-ipafont-gothic fonts-liberation fonts-comic-neue fontconfig
+  libuchardet-dev
   # looking at the running saver, among the desktop programs people pair it with
   xvfb xdotool x11-utils x11-xkb-utils imagemagick openbox
-  # an independent reader of MIDI files, to check our song lengths against
-  python3-mido
+  # independent readers to check our own against: MIDI files (lengths and
+  # lyric events), and LRC and ASS subtitles
+  python3-mido ffmpeg
 )
 
 missing=()
