@@ -7,14 +7,9 @@
 #include <QImage>
 #include <algorithm>
 
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/hostile_files.h"
-#include "platform/media_player.h"
-#include "platform/mixer.h"
-#include "session/saver_session.h"
-#include "support/fake_shell.h"
-#include "support/test_support.h"
+#include "support/session_rig.h"
 
 // The resources live in the shell's static library: registered by hand, as the program does.
 static void InitResources() {
@@ -46,27 +41,16 @@ int DifferentPixels(const Canvas& c, const QImage& img) {
   return different;
 }
 
-struct ArtFixture : ::testing::Test {
+struct ArtFixture : ::testing::Test, test::SessionRig {
   void SetUp() override { InitResources(); }
 
   // The saver started on a screen width wide, with its pictures in dir.
   const SaverSession& Start(int width) {
-    const std::string ini = "[Option]\nUseGaz=0\nImages=" + dir.path() + "/\n";
     SaverSetup setup;
-    setup.settingsPath = dir.Write("QUIBKARAOKE.ini", ini);
     setup.width = width;
     setup.height = width * 3 / 4;
-    session = std::make_unique<SaverSession>(clock, player, mixer, shell);
-    session->FormCreate(setup);
-    return *session;
+    return Create(setup, "[Option]\nUseGaz=0\nImages=" + dir.path() + "/\n");
   }
-
-  test::TempDir dir;
-  ManualClock clock;
-  FakeMediaPlayer player;
-  FakeMixer mixer;
-  test::FakeShell shell;
-  std::unique_ptr<SaverSession> session;
 };
 
 TEST_F(ArtFixture, BuiltInPicturesLoadWithTheirPixels) {

@@ -6,13 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/media_player.h"
-#include "platform/mixer.h"
 #include "render/overlays.h"
-#include "session/saver_session.h"
-#include "support/fake_shell.h"
-#include "support/test_support.h"
+#include "support/session_rig.h"
 
 namespace quib {
 namespace {
@@ -56,50 +51,43 @@ TEST(FrameClock, TicksGiveTheTimeBetweenFrames) {
 }
 
 // The frame step of a session on a manual clock, with nothing configured.
-struct FrameStep : ::testing::Test {
+struct FrameStep : ::testing::Test, test::SessionRig {
   FrameStep() {
     SaverSetup setup;
-    setup.settingsPath = dir.File("QUIBKARAOKE.ini");  // not there: the defaults
     setup.width = 64;
     setup.height = 48;
-    session.FormCreate(setup);
+    Create(setup);  // no settings file: the defaults
   }
-  test::TempDir dir;
-  ManualClock clock;
-  FakeMediaPlayer player;
-  FakeMixer mixer;
-  test::FakeShell shell;
-  SaverSession session{clock, player, mixer, shell};
 };
 
 TEST_F(FrameStep, ReportsASizeChangeForExactlyOneFrame) {
   // The tick that only takes the time already gives the back buffer its size.
   clock.tick = 100;
-  EXPECT_FALSE(session.Timer1Timer(64, 48));
-  EXPECT_EQ(session.BackBuffer().Width(), 64);
+  EXPECT_FALSE(session->Timer1Timer(64, 48));
+  EXPECT_EQ(session->BackBuffer().Width(), 64);
   clock.tick += 15;
-  ASSERT_TRUE(session.Timer1Timer(64, 48));
-  EXPECT_FALSE(session.LastFrame().sizeChanged);
+  ASSERT_TRUE(session->Timer1Timer(64, 48));
+  EXPECT_FALSE(session->LastFrame().sizeChanged);
   clock.tick += 15;
-  ASSERT_TRUE(session.Timer1Timer(96, 48));
-  EXPECT_TRUE(session.LastFrame().sizeChanged);
-  EXPECT_EQ(session.BackBuffer().Width(), 96);
-  EXPECT_EQ(session.LastFrame().u, 2);
-  EXPECT_EQ(session.LastFrame().v, 0);
+  ASSERT_TRUE(session->Timer1Timer(96, 48));
+  EXPECT_TRUE(session->LastFrame().sizeChanged);
+  EXPECT_EQ(session->BackBuffer().Width(), 96);
+  EXPECT_EQ(session->LastFrame().u, 2);
+  EXPECT_EQ(session->LastFrame().v, 0);
   clock.tick += 15;
-  ASSERT_TRUE(session.Timer1Timer(96, 48));
-  EXPECT_FALSE(session.LastFrame().sizeChanged);
+  ASSERT_TRUE(session->Timer1Timer(96, 48));
+  EXPECT_FALSE(session->LastFrame().sizeChanged);
 }
 
 TEST_F(FrameStep, NoClientAreaDrawsNothingAndKeepsTime) {
   clock.tick = 100;
-  session.Timer1Timer(64, 48);
+  session->Timer1Timer(64, 48);
   clock.tick += 15;
-  EXPECT_FALSE(session.Timer1Timer(0, 48));
+  EXPECT_FALSE(session->Timer1Timer(0, 48));
   clock.tick += 15;
-  ASSERT_TRUE(session.Timer1Timer(64, 48));
-  EXPECT_EQ(session.LastFrame().dt, 30);
-  EXPECT_EQ(session.LastFrame().now, 130);
+  ASSERT_TRUE(session->Timer1Timer(64, 48));
+  EXPECT_EQ(session->LastFrame().dt, 30);
+  EXPECT_EQ(session->LastFrame().now, 130);
 }
 
 TEST(MessageTimer, ShowsFiveSecondsAndIsNotRestartedByTheSameText) {

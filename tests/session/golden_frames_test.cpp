@@ -13,16 +13,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/media_player.h"
-#include "platform/mixer.h"
 #include "render/layer_fixtures.h"
-#include "session/saver_session.h"
-#include "support/fake_shell.h"
-#include "support/test_support.h"
+#include "support/session_rig.h"
 
 namespace quib {
 namespace {
@@ -125,42 +119,27 @@ void ExpectMatchesGolden(const Canvas& frame, const std::string& name) {
 
 // The saver as the window runs it, on a manual clock and a scripted player
 // whose position moves with the clock.
-struct GoldenFrames : ::testing::Test {
+struct GoldenFrames : ::testing::Test, test::SessionRig {
   // The manual clock's own date is New Year's Day, which has a greeting of its own.
   void Start(const std::string& ini, LocalDate today = LocalDate{2026, 6, 15}) {
     clock.date = today;
     SaverSetup setup;
     setup.mode = RunMode::Saver;
-    setup.settingsPath = dir.Write("QUIBKARAOKE.ini", ini);
     setup.width = W;
     setup.height = H;
     setup.cursor = Point{W / 2, H / 2};
     // Tick 0 means "not started" to the frame step.
-    clock.tick = 1000000;
-    session = std::make_unique<SaverSession>(clock, player, mixer, shell);
-    session->FormCreate(setup);
-    session->FormShow();
-    ASSERT_TRUE(shell.running);
-    // The first tick only takes the time.
-    ASSERT_FALSE(session->Timer1Timer(W, H));
+    SessionRig::Start(setup, ini, 1000000);
   }
 
   void RunFrames(int count) {
     for (int i = 0; i < count; ++i) {
-      clock.Advance(FrameMs);
       if (player.playing) player.position += FrameMs;
-      ASSERT_TRUE(session->Timer1Timer(W, H));
+      ASSERT_TRUE(Step(FrameMs));
     }
   }
 
   const Canvas& Frame() { return session->BackBuffer(); }
-
-  test::TempDir dir;
-  ManualClock clock;
-  FakeMediaPlayer player;
-  FakeMixer mixer;
-  test::FakeShell shell;
-  std::unique_ptr<SaverSession> session;
 };
 
 TEST_F(GoldenFrames, KaraokeWipeInTheMiddleOfALine) {

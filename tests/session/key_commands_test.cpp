@@ -6,10 +6,12 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/settings_file.h"
 #include "config/song_switch.h"
+#include "input/time_edit.h"
 #include "input/virtual_keys.h"
 #include "platform/files.h"
 #include "render/overlays.h"
@@ -474,6 +476,149 @@ TEST(KeyCommands, PasswordEntryTakesEveryKey) {
   EXPECT_EQ(rig.mixer.writeCount, 0);
   EXPECT_EQ(rig.shell.closeRequests, 0);
   EXPECT_EQ(rig.state.password.PasswordInput, "DTQLS");
+}
+
+TEST(KeyCommands, PasswordPromptAsksToCloseOnlyForTheRightPassword) {
+  struct Case {
+    std::vector<int> keys;  // typed before Enter
+    int closeRequests;
+    const char* message;
+  };
+  for (const Case& c : {Case{{'O', 'K'}, 1, ""}, Case{{'N', 'O'}, 0, "Password incorrect. (1)"}}) {
+    Rig rig;
+    rig.state.settings.Password = "OK";
+    rig.state.password.PasswordMode = true;
+    for (int key : c.keys) rig.Press(key);
+    rig.Press(VkReturn);
+    EXPECT_EQ(rig.shell.closeRequests, c.closeRequests) << c.message;
+    EXPECT_EQ(rig.Message(), c.message);
+  }
+}
+
+using Lines = std::vector<std::string>;
+
+// The time-edit mode on the lines given, with music and lyrics on, right
+// after the first frame: line 0 current and its highlight drawn.
+struct TimeEdit : Rig {
+  explicit TimeEdit(Lines lines, const std::string& lyricsPath = "/lyrics/song.txt") {
+    state.settings.TimeTag = true;
+    state.settings.UseBGM = true;
+    state.settings.UseMessage = true;
+    state.settings.MESSAGE = lyricsPath;
+    state.lyrics.LyricLines = std::move(lines);
+    state.lyrics.LyricLines.push_back("");  // what loading appends
+    PrepareTimeEdit(state.lyrics, state.settings);
+    player.playing = true;
+    FrameDrawn();
+  }
+  // What a frame does in this mode: the line whose time has been recorded
+  // becomes current, and its highlight is drawn.
+  void FrameDrawn() {
+    while (state.CurrentLine + 1 < static_cast<int>(state.lyrics.LineTimes.size()))
+      ++state.CurrentLine;
+    state.RewindArmed = true;
+  }
+  void SpaceAt(int ms) {
+    player.position = ms;
+    Press(VkSpace);
+  }
+  const Lines& LyricLines() const { return state.lyrics.LyricLines; }
+  const Lines& LineTimes() const { return state.lyrics.LineTimes; }
+};
+
+TEST(TimeEditKeys, BackspaceTakesAMarkBackOncePerDrawnHighlight) {
+  TimeEdit s({"a", "b", "c"});
+  s.SpaceAt(5230);
+  s.FrameDrawn();
+  s.SpaceAt(8000);
+  s.FrameDrawn();
+  ASSERT_EQ(s.state.CurrentLine, 2);
+
+  s.Press(VkBack);
+  s.Press(VkBack);  // the same highlight: ignored
+  EXPECT_EQ(s.state.CurrentLine, 1);
+  EXPECT_EQ(s.LyricLines()[2], "c");
+  EXPECT_EQ(s.LineTimes(), (Lines{"[00:00:00]", "[00:05:23]"}));
+  EXPECT_EQ(s.player.lastStart, 5230);
+  EXPECT_FALSE(s.state.RewindArmed);
+
+  s.FrameDrawn();
+  s.Press(VkBack);
+  EXPECT_EQ(s.state.CurrentLine, 0);
+  EXPECT_EQ(s.LyricLines()[1], "b");
+  EXPECT_EQ(s.LineTimes(), Lines{"[00:00:00]"});
+  EXPECT_EQ(s.player.lastStart, 0);
+
+  s.FrameDrawn();
+  s.player.position = 3000;
+  s.Press(VkBack);  // on the first line: only back to the start
+  EXPECT_EQ(s.state.CurrentLine, 0);
+  EXPECT_EQ(s.LyricLines()[0], "[00:00:00]a");
+  EXPECT_EQ(s.player.position, 0);
+}
+
+TEST(TimeEditKeys, SpaceRecordsTheMusicPositionAndOnlyNonMidiGoesBack) {
+  // MIDI music is timed on the frame clock, and its position cannot be set back.
+  struct Case {
+    bool midi;
+    const char* marked;
+    const char* afterBack;
+    int lastStart;  // -1: the player was not touched
+  };
+  for (const Case& c :
+       {Case{false, "[00:09:99]b", "b", 0}, Case{true, "[00:01:23]b", "[00:01:23]b", -1}}) {
+    SCOPED_TRACE(c.midi ? "MIDI" : "not MIDI");
+    TimeEdit s({"a", "b"});
+    s.state.playback.IsMidi = c.midi;
+    s.state.playback.PlayPosition = 1234;
+    s.SpaceAt(9999);
+    EXPECT_EQ(s.LyricLines()[1], c.marked);
+
+    s.FrameDrawn();
+    s.Press(VkBack);
+    EXPECT_EQ(s.LyricLines()[1], c.afterBack);
+    EXPECT_EQ(s.state.RewindArmed, c.midi);
+    EXPECT_EQ(s.player.lastStart, c.lastStart);
+  }
+}
+
+TEST(TimeEditKeys, NeedMusicAndLyrics) {
+  for (bool Settings::*off : {&Settings::UseBGM, &Settings::UseMessage}) {
+    test::TempDir dir;
+    const std::string path = dir.Write("song.txt", "a\r\nb\r\nc\r\n");
+    TimeEdit s({"a", "b", "c"}, path);
+    s.SpaceAt(5230);
+    s.FrameDrawn();
+    s.state.settings.*off = false;
+
+    s.SpaceAt(8000);
+    s.Press(VkBack);
+    s.Press(VkF6);
+    EXPECT_EQ(s.LyricLines(), (Lines{"[00:00:00]a", "[00:05:23]b", "c", ""}));
+    EXPECT_EQ(s.state.CurrentLine, 1);
+    EXPECT_TRUE(s.state.RewindArmed);
+    EXPECT_EQ(s.player.lastStart, -1);
+    EXPECT_EQ(test::ReadAll(path), "a\r\nb\r\nc\r\n");
+    EXPECT_FALSE(PathExists(dir.File("song_org.txt")));
+    EXPECT_EQ(s.shell.beeps, 0);
+    EXPECT_EQ(s.shell.closeRequests, 0);
+    EXPECT_EQ(s.Message(), "");
+  }
+}
+
+TEST(TimeEditKeys, F6BeepsOnlyWhenTheLyricsWereSaved) {
+  for (bool writable : {true, false}) {
+    SCOPED_TRACE(writable ? "writable" : "read-only");
+    test::TempDir dir;
+    const std::string path = dir.Write("song.txt", "a\r\nb\r\n");
+    if (!writable) ::chmod(path.c_str(), 0444);  // refused even to root
+    TimeEdit s({"a", "b"}, path);
+    s.SpaceAt(5230);
+    s.Press(VkF6);
+    EXPECT_EQ(test::ReadAll(path), writable ? "[00:00:00]a\r\n[00:05:23]b\r\n" : "a\r\nb\r\n");
+    EXPECT_EQ(s.shell.beeps, writable ? 1 : 0);
+    EXPECT_EQ(s.Message().find(path) != std::string::npos, !writable) << s.Message();
+  }
 }
 
 }  // namespace

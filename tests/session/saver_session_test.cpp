@@ -2,38 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <string>
 
 #include "input/virtual_keys.h"
-#include "platform/clock.h"
-#include "platform/media_player.h"
-#include "platform/mixer.h"
-#include "support/fake_shell.h"
-#include "support/test_support.h"
+#include "support/session_rig.h"
 
 namespace quib {
 namespace {
 
-struct SessionFixture : ::testing::Test {
+struct SessionFixture : ::testing::Test, test::SessionRig {
   void Create(const std::string& ini, RunMode mode = RunMode::Saver, int width = 1024) {
-    settings = dir.Write("QUIBKARAOKE.ini", ini);
-    session = std::make_unique<SaverSession>(clock, player, mixer, shell);
     SaverSetup setup;
     setup.mode = mode;
-    setup.settingsPath = settings;
     setup.width = width;
     setup.height = 768;
     setup.cursor = Point{500, 400};
-    session->FormCreate(setup);
+    SessionRig::Create(setup, ini);
   }
-
-  test::TempDir dir;
-  std::string settings;
-  ManualClock clock;
-  FakeMediaPlayer player;
-  FakeMixer mixer;
-  test::FakeShell shell;
-  std::unique_ptr<SaverSession> session;
 };
 
 TEST_F(SessionFixture, MouseMoveBeyond64PixelsOnEitherAxisAsksToClose) {
@@ -91,6 +76,20 @@ TEST_F(SessionFixture, PreviewHasNoStopConditionsAndNoPassword) {
   EXPECT_FALSE(s.UseBGM);
   EXPECT_FALSE(s.TimeTag);
   EXPECT_TRUE(session->FormCloseQuery());
+}
+
+TEST_F(SessionFixture, OnlyTheSaverModeGuardsClosingWithThePassword) {
+  struct Case {
+    RunMode mode;
+    bool mayClose;
+  };
+  for (const Case& c : {Case{RunMode::Saver, false}, Case{RunMode::Preview, true},
+                        Case{RunMode::Configure, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    Create("[Option]\nUsePass=1\nPassword=ABC\n", c.mode);
+    EXPECT_EQ(session->FormCloseQuery(), c.mayClose);
+    EXPECT_EQ(session->MessageText(), c.mayClose ? "" : "Please, enter password to escape.");
+  }
 }
 
 TEST_F(SessionFixture, MissingFilesSwitchTheirFeaturesOff) {

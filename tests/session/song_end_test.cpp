@@ -4,58 +4,32 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/settings_file.h"
-#include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/media_player.h"
-#include "platform/mixer.h"
-#include "session/saver_session.h"
-#include "support/fake_shell.h"
-#include "support/test_support.h"
+#include "support/session_rig.h"
 
 namespace quib {
 namespace {
 
 constexpr int W = 96, H = 64;
 
-// A saver session on a manual clock, started from a settings file of its own.
-struct Saver {
-  // FormCreate and FormShow; the first tick only takes the time.
+// A saver session started from a settings file of its own.
+struct Saver : test::SessionRig {
   void Start(const std::string& ini) {
-    settingsPath = dir.Write("QUIBKARAOKE.ini", ini);
-    clock.tick = 1000;
-    session = std::make_unique<SaverSession>(clock, player, mixer, shell);
     SaverSetup setup;
-    setup.settingsPath = settingsPath;
     setup.width = W;
     setup.height = H;
-    session->FormCreate(setup);
-    session->FormShow();
-    ASSERT_FALSE(session->Timer1Timer(W, H));
-  }
-  // One frame step dt ms after the last; true when a frame was composed.
-  bool Frame(int dt) {
-    clock.Advance(dt);
-    return session->Timer1Timer(W, H);
+    SessionRig::Start(setup, ini, 1000);
   }
   // A frame with the music at position.
   bool FrameAt(int position) {
     player.position = position;
-    return Frame(15);
+    return Step(15);
   }
   const PlaybackState& playback() const { return session->playback(); }
-
-  test::TempDir dir;
-  std::string settingsPath;
-  ManualClock clock;
-  FakeMediaPlayer player;
-  FakeMixer mixer;
-  test::FakeShell shell;
-  std::unique_ptr<SaverSession> session;
 };
 
 std::string MusicSettings(const std::string& song, bool folderPlay, bool timeTag = false) {
@@ -110,15 +84,15 @@ TEST(SongEnd, OfLyricsAloneStartsTheWordsOver) {
   const std::string lyrics = s.dir.Write("words.txt", "[00:00:00]one\r\n[00:07:00]two\r\n");
   ASSERT_NO_FATAL_FAILURE(s.Start("[Option]\nUseMessage=1\nMESSAGE=" + lyrics + "\n"));
   // A current line moves one line a frame.
-  for (int dt : {6700, 100, 3190}) ASSERT_TRUE(s.Frame(dt));
+  for (int dt : {6700, 100, 3190}) ASSERT_TRUE(s.Step(dt));
   ASSERT_EQ(s.playback().PlayPosition, 9990);
   ASSERT_EQ(s.playback().SongLength, 10000);
   ASSERT_EQ(s.session->CurrentLine(), 2);
 
-  ASSERT_TRUE(s.Frame(15));
+  ASSERT_TRUE(s.Step(15));
   EXPECT_EQ(s.playback().PlayPosition, 0);
   // The next frame is the first of the words again, on the first line.
-  ASSERT_TRUE(s.Frame(15));
+  ASSERT_TRUE(s.Step(15));
   EXPECT_EQ(s.playback().PlayPosition, 15);
   EXPECT_EQ(s.session->CurrentLine(), 0);
   EXPECT_EQ(s.player.stopCount + s.player.playCount + s.player.openCount, 0);
@@ -143,6 +117,8 @@ TEST(SongEnd, WithFolderPlayMovesToTheNextFile) {
   EXPECT_EQ(s.player.fileName, next);
   EXPECT_TRUE(s.player.playing);
   EXPECT_EQ(s.shell.caption, "QUIB KARAOKE PLAYER - Two Song.wma");
+  // The title of the song moved on to replaces what the song load put up.
+  EXPECT_EQ(s.session->MessageText(), "Two Song");
 }
 
 TEST(SongEnd, FolderThatCannotBeSearchedKeepsTheCurrentSong) {
@@ -167,7 +143,7 @@ TEST(FolderPlay, NamesEqualButForCaseAreEachPlayedOnceInOrder) {
     played.push_back(FileNamePart(s.session->settings().BGM));
     EXPECT_EQ(s.player.fileName, s.session->settings().BGM);
     EXPECT_TRUE(s.player.playing);
-    ASSERT_FALSE(s.Frame(15));  // the song load restarted the frame clock
+    ASSERT_FALSE(s.Step(15));  // the song load restarted the frame clock
   }
   EXPECT_EQ(played, (std::vector<std::string>{"a.wav", "b.wav", "A.wav", "a.wav"}));
 }
@@ -182,14 +158,16 @@ TEST(FolderPlay, RefusedSettingsWriteStillSwitchesTheSong) {
   ASSERT_TRUE(s.FrameAt(3000));
   EXPECT_EQ(s.session->settings().BGM, b);
   EXPECT_TRUE(s.player.playing);
+  EXPECT_EQ(s.session->MessageText(), "b|" + WriteRefusedText(s.settingsPath));
   EXPECT_EQ(test::ReadAll(s.settingsPath), settings);
 
   // A switch that can save again does.
   ::chmod(s.settingsPath.c_str(), 0600);
-  ASSERT_FALSE(s.Frame(15));
+  ASSERT_FALSE(s.Step(15));
   ASSERT_TRUE(s.FrameAt(3000));
   EXPECT_EQ(s.session->settings().BGM, a);
   EXPECT_EQ(ReadSaverSettings(s.settingsPath).BGM, a);
+  EXPECT_EQ(s.session->MessageText(), "a");
 }
 
 }  // namespace

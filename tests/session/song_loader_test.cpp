@@ -248,18 +248,28 @@ TEST(LoadSong, NoFrameSeesHalfBuiltLyrics) {
 }
 
 TEST(LoadSong, TimeEditIsPreparedOnTheLoadedLyrics) {
-  Saver s;
-  s.state.lyrics.LyricLines = {"[00:05:00]old", "[00:06:00]lines", ""};
-  s.state.settings.TimeTag = true;
-  s.state.settings.UseMessage = true;
-  s.state.settings.MESSAGE = s.dir.Write("a.txt", "one\ntwo\n");
-  s.state.settings.iFSizePer = 150;
-  s.state.settings.iTextTiming = 300;
-  s.songs.LoadSong();
-  EXPECT_EQ(s.state.lyrics.LyricLines, (std::vector<std::string>{"[00:00:00]one", "two", ""}));
-  EXPECT_EQ(s.state.lyrics.LineTimes, std::vector<std::string>{"[00:00:00]"});
-  EXPECT_EQ(s.state.settings.iFSizePer, 100);
-  EXPECT_EQ(s.state.settings.iTextTiming, 0);
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* file;
+    int textTiming;
+    Lines lines;
+  };
+  for (const Case& c : {Case{"one\ntwo\n", 300, {"[00:00:00]one", "two", ""}},
+                        Case{"a\r\nb\r\nc\r\n", 500, {"[00:00:00]a", "b", "c", ""}}}) {
+    SCOPED_TRACE(c.file);
+    Saver s;
+    s.state.lyrics.LyricLines = {"[00:05:00]old", "[00:06:00]lines", ""};
+    s.state.settings.TimeTag = true;
+    s.state.settings.UseMessage = true;
+    s.state.settings.MESSAGE = s.dir.Write("a.txt", c.file);
+    s.state.settings.iFSizePer = 150;
+    s.state.settings.iTextTiming = c.textTiming;
+    s.songs.LoadSong();
+    EXPECT_EQ(s.state.lyrics.LyricLines, c.lines);
+    EXPECT_EQ(s.state.lyrics.LineTimes, Lines{"[00:00:00]"});
+    EXPECT_EQ(s.state.settings.iFSizePer, 100);
+    EXPECT_EQ(s.state.settings.iTextTiming, 0);
+  }
 }
 
 TEST(SelectSong, SwitchesAsTheDialogsMusicChoiceAndSavesTheSettings) {
