@@ -133,14 +133,15 @@ void BuildImportedLines(std::vector<TimedLine> lines, ImportedLyrics& out) {
       std::string text = TimeTagFor(line.start) + EscapeLyricText(line.text);
       // In a karaoke song a line without word times is wiped as a whole,
       // until the next line or its own end.
-      const int64_t end = line.end >= 0 ? line.end : nextStart;
+      const int64_t end = line.end > line.start ? line.end : nextStart;
       if (karaoke && !line.text.empty() && end > line.start) text += TimeTagFor(end);
       out.lines.push_back(std::move(text));
     } else {
       out.lines.push_back(KaraokeLine(line));
     }
     const int64_t end = LineEnd(line);
-    if (nextStart >= 0 && end >= 0 && nextStart - end >= ClearGapMs)
+    // An end before the line's own start says nothing of when it is over.
+    if (nextStart >= 0 && end > line.start && nextStart - end >= ClearGapMs)
       out.lines.push_back(TimeTagFor(end + ClearAfterMs));
   }
 }

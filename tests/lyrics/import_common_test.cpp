@@ -62,6 +62,10 @@ TEST(ImportCommon, BuildsOurLinesFromTimedWords) {
         "Chorus\xEF\xBC\xBD[00:12:00]",
         "[00:12:00]"},
        kTagKaraoke},
+      {"an end before the start clears nothing",
+       {{5000, 1000, "backwards", {}}, {20000, -1, "", {S(20000, 21000, "next")}}},
+       {"[00:05:00]backwards[00:20:00]", "[00:20:00]next[00:21:00]"},
+       kTagKaraoke},
       {"nothing at all", {}, {}, 0},
   };
   for (const auto& c : cases) {
