@@ -12,6 +12,9 @@ namespace {
 constexpr const char* ReadKeys[] = {"TextBack", "iNoiseT", "iNoiseC",
                                     "iBackT",   "UsePass", "Password"};
 constexpr int SavedKeyCount = 4;
+// Not a key of the settings file: the offset belongs to one song's timing.
+constexpr const char* OffsetSection = "Karaoke";
+constexpr const char* OffsetKey = "iLyricOffset";
 
 }  // namespace
 
@@ -29,6 +32,13 @@ void ApplyPerSongSettings(Settings& s) {
   for (const char* name : ReadKeys) ReadSettingKey(profile, *FindSettingKey(name), s, current);
 }
 
+int ReadLyricOffset(const std::string& bgm) {
+  if (bgm.empty()) return 0;
+  const std::string path = PerSongSettingsPath(bgm);
+  if (!PathExists(path)) return 0;
+  return Profile(path).ReadInteger(OffsetSection, OffsetKey, 0);
+}
+
 std::string SavePerSongSettings(const Settings& s) {
   if (!s.UseBGM) return "";
   const std::string path = PerSongSettingsPath(s.BGM);
@@ -37,6 +47,8 @@ std::string SavePerSongSettings(const Settings& s) {
   for (int i = 0; i < SavedKeyCount; ++i) {
     if (!WriteSettingKey(profile, *FindSettingKey(ReadKeys[i]), s)) return WriteRefusedText(path);
   }
+  if (!profile.WriteInteger(OffsetSection, OffsetKey, s.iLyricOffset))
+    return WriteRefusedText(path);
   std::string done = "\"";
   done += FileNamePart(path);
   done += "\" save completed.";

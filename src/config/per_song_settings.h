@@ -16,7 +16,11 @@ std::string PerSongSettingsPath(const std::string& bgm);
 // its values; each missing key keeps the value in force.
 void ApplyPerSongSettings(Settings& s);
 
-// Ctrl+F9: writes the current TextBack, iNoiseT, iNoiseC and iBackT into the
+// The song's lyric offset (iLyricOffset): ms its words are moved later; 0
+// when the per-song file or the key is missing. Read at every song load.
+int ReadLyricOffset(const std::string& bgm);
+
+// Ctrl+F9: writes the current TextBack, iNoiseT, iNoiseC, iBackT and iLyricOffset into the
 // current song's per-song file, keeping every other key of it, and returns
 // the notice for the message line. Does nothing without music (returns "").
 // A refused write stops at the failing key and returns "<file> に書き込めません".

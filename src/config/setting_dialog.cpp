@@ -118,7 +118,8 @@ W* Bound(const QWidget& dialog, const DialogControl& control) {
 struct TSetting::Widgets {
   QCheckBox *CheckBox7, *CheckBox6, *CheckBox5, *CheckKey, *MouseMove, *MouseClick;
   QSpinBox *CSpinEdit1, *CSpinEdit2, *CSpinEdit3;
-  QCheckBox *CheckBox1, *CBoxRepeat, *CheckBox3, *CheckBox2, *CheckBox4, *CheckBox13, *CheckBox14;
+  QCheckBox *CheckBox1, *CBoxRepeat, *CBoxRecurse, *CheckBox3, *CheckBox2, *CheckBox4, *CheckBox13,
+      *CheckBox14;
   QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
   QPushButton *Button1, *Button2, *Button3, *BitBtn1, *BitBtn2;
   QComboBox *ComboBox1, *ComboBox2, *ComboBox3, *ComboBox4, *ComboBox5, *ComboBox6, *ComboBox7;
@@ -144,15 +145,15 @@ TSetting::TSetting(const std::string& settingsPath, QWidget* parent)
     QString chosen = QFileDialog::getOpenFileName(
         this, QString::fromUtf8("BGMファイルの選択"),
         QFile::decodeName(model_.OpenDialog1InitialDir.c_str()),
-        QString::fromUtf8("オーディオファイル (*.mid *.wav *.mp3 *.mp2 *.wma *.ogg)"));
+        QString::fromUtf8("オーディオファイル (*.mid *.kar *.wav *.mp3 *.mp2 *.wma *.ogg)"));
     path = QFile::encodeName(chosen).toStdString();
     return !chosen.isEmpty();
   };
   model_.ExecuteOpenDialog2 = [this](std::string& path) {
-    QString chosen =
-        QFileDialog::getOpenFileName(this, QString::fromUtf8("メッセージファイルの選択"),
-                                     QFile::decodeName(model_.OpenDialog2InitialDir.c_str()),
-                                     QString::fromUtf8("テキストファイル TXT (*.txt)"));
+    QString chosen = QFileDialog::getOpenFileName(
+        this, QString::fromUtf8("メッセージファイルの選択"),
+        QFile::decodeName(model_.OpenDialog2InitialDir.c_str()),
+        QString::fromUtf8("歌詞ファイル (*.txt *.lrc *.ass *.ssa *.kar *.mid)"));
     path = QFile::encodeName(chosen).toStdString();
     return !chosen.isEmpty();
   };
@@ -207,6 +208,7 @@ void TSetting::Build() {
   auto* options = new QWidget;
   w.CheckBox1 = NewCheck("UseBGM", "BGMを鳴らす", options);
   w.CBoxRepeat = NewCheck("bFRepeat", "フォルダ内連続再生", options);
+  w.CBoxRecurse = NewCheck("bFRecurse", "サブフォルダも", options);
   w.CheckBox3 = NewCheck("UseAutoPitch", "BGMにメッセージをなんとなく合わせる", options);
   w.CheckBox3->hide();  // no effect anywhere, but its value is kept
   w.Edit1 = NewPathEdit("BGM", options);
@@ -226,7 +228,7 @@ void TSetting::Build() {
   auto* optionRows = new QVBoxLayout(options);
   optionRows->setContentsMargins(8, 6, 8, 6);
   optionRows->setSpacing(3);
-  optionRows->addLayout(Row({w.CheckBox1, w.CBoxRepeat}));
+  optionRows->addLayout(Row({w.CheckBox1, w.CBoxRepeat, w.CBoxRecurse}));
   optionRows->addLayout(Row({w.Edit1, w.Button1}, false));
   optionRows->addLayout(Row({w.CheckBox2, NewLabel("ワイプ", options), w.ComboBox2}));
   optionRows->addLayout(Row({w.Edit2, w.Button2}, false));

@@ -58,7 +58,7 @@ class SettingModel final {
   void FormCreate();
   // The values OK writes, converted from the controls.
   Settings ToSettings() const;
-  // OK: writes all 35 keys. False with the refusal text when a write failed.
+  // OK: writes all 36 keys the dialog owns. False with the refusal text when a write failed.
   bool BitBtn1Click(std::string& error);
   // The music choice; with PresetBGM set no chooser is shown.
   void Button1Click();

@@ -29,6 +29,7 @@ struct Settings {
   int Volume = 20;
   int TextBack = 0;
   bool bFRepeat = true;
+  bool bFRecurse = false;  // folder play takes the folders below the song's too
   bool UsePass = false;
   std::string Password;
   // [Effect]
@@ -48,6 +49,10 @@ struct Settings {
   // [Karaoke]
   bool bTimeForce = true;
   bool bNoKaraoke = false;
+
+  // Per song only (the per-song file beside the music, never this file):
+  // ms the words are moved later, set with Ctrl+] and Ctrl+[.
+  int iLyricOffset = 0;
 };
 
 }  // namespace quib

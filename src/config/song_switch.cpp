@@ -2,6 +2,7 @@
 
 #include "config/setting_model.h"
 #include "config/settings_file.h"
+#include "lyrics/song_words.h"
 #include "platform/files.h"
 
 namespace quib {
@@ -23,10 +24,7 @@ void ApplyMusicChoice(Settings& s, const std::string& chosen) {
   s.UseBGM = true;
   s.BGM = chosen;
 
-  const std::string stem = ChangeExtension(chosen, "");
-  std::string lyrics;
-  if (PathExists(stem + ".txt")) lyrics = stem + ".txt";
-  if (PathExists(stem + "_t.txt")) lyrics = stem + "_t.txt";
+  const std::string lyrics = FindLyricsFor(chosen);
   if (!lyrics.empty()) {
     s.UseMessage = true;
     s.MESSAGE = lyrics;

@@ -12,9 +12,9 @@ namespace quib {
 bool IsMusicChoiceKey(const std::string& key);
 
 // Makes chosen the music file of s. Lyrics that lay beside the old music
-// file and pictures under its folder are let go; the new file's own lyrics
-// ("<name>.txt", or "<name>_t.txt" before it) and picture folder
-// ("qkaraimg/" beside it) are taken when they exist.
+// file and pictures under its folder are let go; the new file's own words
+// (FindLyricsFor: our own lyrics file, or LRC, ASS, UltraStar or MIDI words)
+// and picture folder ("qkaraimg/" beside it) are taken when they exist.
 void ApplyMusicChoice(Settings& s, const std::string& chosen);
 
 // The values the settings dialog loads from the file and its OK would write

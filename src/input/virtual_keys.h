@@ -45,6 +45,8 @@ constexpr int VkF9 = 0x78;
 constexpr int VkF12 = 0x7B;
 
 constexpr int VkOemPeriod = 0xBE;
+constexpr int VkOem4 = 0xDB;  // "[" on a US keyboard
+constexpr int VkOem6 = 0xDD;  // "]" on a US keyboard
 
 constexpr bool IsMainRowDigit(int key) {
   return key >= Vk0 && key <= Vk9;

@@ -27,7 +27,7 @@ int FindCatalogueEntry(const std::vector<std::string>& entries, const std::strin
 
 namespace {
 
-constexpr const char* MusicExtensions[] = {".wma", ".mp2", ".mp3", ".wav", ".mid", ".ogg"};
+constexpr const char* MusicExtensions[] = {".wma", ".mp2", ".mp3", ".wav", ".mid", ".kar", ".ogg"};
 
 }  // namespace
 
@@ -35,6 +35,11 @@ bool IsMusicFile(const std::string& path) {
   const std::string ext = LowerExtension(path);
   return std::find(std::begin(MusicExtensions), std::end(MusicExtensions), ext) !=
          std::end(MusicExtensions);
+}
+
+bool IsMidiFile(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  return ext == ".mid" || ext == ".kar";
 }
 
 void ScanImages(const std::string& folder, std::vector<std::string>& out) {
@@ -47,10 +52,11 @@ void ScanImages(const std::string& folder, std::vector<std::string>& out) {
   SortCatalogue(out);
 }
 
-bool ListMusicFiles(const std::string& folder, std::vector<std::string>& out) {
+bool ListMusicFiles(const std::string& folder, std::vector<std::string>& out, bool below) {
   out.clear();
   std::vector<std::string> names;
-  if (!ListFolder(folder, "*.*", names)) return false;
+  if (!(below ? ListFolderTree(folder, "*.*", names) : ListFolder(folder, "*.*", names)))
+    return false;
   for (const std::string& name : names)
     if (IsMusicFile(name)) out.push_back(folder + name);
   SortCatalogue(out);

@@ -16,15 +16,20 @@ void SortCatalogue(std::vector<std::string>& entries);
 // otherwise the first equal but for case; -1 when there is none.
 int FindCatalogueEntry(const std::vector<std::string>& entries, const std::string& path);
 
-// Extension (lower-cased) is one of .wma .mp2 .mp3 .wav .mid .ogg.
+// Extension (lower-cased) is one of .wma .mp2 .mp3 .wav .mid .kar .ogg.
 bool IsMusicFile(const std::string& path);
+// MIDI music (.mid, or .kar: MIDI with the words in it), whose position is
+// counted rather than read back.
+bool IsMidiFile(const std::string& path);
 
 // Fills out with folder + "/" + name for each "*.jpg" of folder, in
 // SortCatalogue order. Empty when the folder cannot be read.
 void ScanImages(const std::string& folder, std::vector<std::string>& out);
 
-// Music files of a folder (folder ends in "/"), in SortCatalogue order.
-// False when the folder cannot be listed.
-bool ListMusicFiles(const std::string& folder, std::vector<std::string>& out);
+// Music files of a folder (folder ends in "/"), in SortCatalogue order;
+// with below, also those of every folder below it (a song library: one
+// folder per song, or artist and album folders), sorted by path. False
+// when the folder cannot be listed.
+bool ListMusicFiles(const std::string& folder, std::vector<std::string>& out, bool below = false);
 
 }  // namespace quib

@@ -169,6 +169,48 @@ bool ListFolder(const std::string& folder, const std::string& pattern,
   return true;
 }
 
+namespace {
+
+void ListTree(const std::string& root, const std::string& relative, const std::string& folded,
+              int depthLeft, size_t maxNames, std::vector<std::string>& names) {
+  DIR* dir = ::opendir((root + relative).c_str());
+  if (!dir) return;
+  std::vector<std::string> folders;
+  while (dirent* e = ::readdir(dir)) {
+    if (names.size() >= maxNames) break;
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = relative + name;
+    struct stat st;
+    // lstat: a link to a folder is not entered; a link to a file counts as the file.
+    if (::lstat((root + path).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (name[0] != '.' && depthLeft > 0) folders.push_back(path + "/");
+    } else if (MatchPattern(folded, name)) {
+      names.push_back(path);
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& f : folders) {
+    if (names.size() >= maxNames) return;
+    ListTree(root, f, folded, depthLeft - 1, maxNames, names);
+  }
+}
+
+}  // namespace
+
+bool ListFolderTree(const std::string& folder, const std::string& pattern,
+                    std::vector<std::string>& names, int maxDepth, size_t maxNames) {
+  names.clear();
+  std::string root = folder.empty() ? "./" : folder;
+  if (root.back() != '/') root += '/';
+  if (!IsDirectory(root)) return false;
+  ListTree(root, "", FoldCase(pattern), maxDepth, maxNames, names);
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+  return true;
+}
+
 bool RenamePath(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty()) return false;
   // Never replaces an existing target, like the rename the program was designed around.

@@ -37,6 +37,16 @@ bool IsDirectory(const std::string& path);
 bool ListFolder(const std::string& folder, const std::string& pattern,
                 std::vector<std::string>& names);
 
+// The names of the files matching pattern in folder and in every folder
+// below it, as paths relative to folder ("a/b/song.mp3"). Hidden folders
+// (".name") and links to folders are not entered, so a library that links
+// back into itself ends; at most maxDepth levels and maxNames names are
+// taken. False when folder itself cannot be listed.
+inline constexpr size_t MaxTreeNames = 100000;
+bool ListFolderTree(const std::string& folder, const std::string& pattern,
+                    std::vector<std::string>& names, int maxDepth = 16,
+                    size_t maxNames = MaxTreeNames);
+
 // Fails when to already exists (the rename the program was designed around never replaces).
 bool RenamePath(const std::string& from, const std::string& to);
 // False when from cannot be read (see ReadFileBytes) or to cannot be written.

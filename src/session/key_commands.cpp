@@ -1,5 +1,6 @@
 #include "session/key_commands.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,16 @@ int StepLook(Settings& s, int Settings::*field) {
   const int64_t count = int64_t{range.maxValue} - range.minValue + 1;
   s.*field = static_cast<int>(range.minValue + (int64_t{s.*field} - range.minValue + 1) % count);
   return s.*field;
+}
+
+// One press moves the words this much; the offset stays within a minute
+// either way, more than any song's timing is off.
+constexpr int LyricOffsetStepMs = 50;
+constexpr int MaxLyricOffsetMs = 60000;
+
+int StepLyricOffset(int offset, int direction) {
+  const int64_t next = int64_t{offset} + direction * LyricOffsetStepMs;
+  return static_cast<int>(std::clamp<int64_t>(next, -MaxLyricOffsetMs, MaxLyricOffsetMs));
 }
 
 }  // namespace
@@ -149,6 +160,11 @@ void KeyCommands::FormKeyDown(int key, bool ctrl) {
       case VkF9:
         if (s.UseBGM) message = SavePerSongSettings(s);
         return;
+      case VkOem4:
+      case VkOem6:
+        s.iLyricOffset = StepLyricOffset(s.iLyricOffset, key == VkOem6 ? +1 : -1);
+        message = "LyricOffset : " + std::to_string(s.iLyricOffset);
+        return;
       case VkP:
         if (s.UseMessage) message = ExportPlainText(s.BGM, ctx_.lyrics).message;
         return;
@@ -219,13 +235,20 @@ void KeyCommands::CloseOrTimeEdit(int key, bool ctrl) {
       TakeMarkBack();
       return;
     case VkF6:
-      if (SaveTimedLyrics(s.MESSAGE, ctx_.lyrics.LyricLines, ctx_.message.MessageText) &&
+      if (SaveTimedLyrics(TimedLyricsPath(), ctx_.lyrics.LyricLines, ctx_.message.MessageText) &&
           ctx_.shell)
         ctx_.shell->Beep();
       return;
     default:
       return;
   }
+}
+
+std::string KeyCommands::TimedLyricsPath() const {
+  // Words from another format are saved as our own file, found first on the
+  // next load; the file the user gave us is never rewritten.
+  if (ctx_.wordsImported) return ChangeExtension(ctx_.settings.BGM, "_t.txt");
+  return ctx_.settings.MESSAGE;
 }
 
 void KeyCommands::TakeMarkBack() {

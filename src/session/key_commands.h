@@ -24,6 +24,7 @@ class KeyCommands {
   void CloseOrTimeEdit(int key, bool ctrl);
   void Seek(int key);
   void TakeMarkBack();
+  std::string TimedLyricsPath() const;
 
   SessionState& ctx_;
   SongSwitcher& songs_;

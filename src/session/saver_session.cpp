@@ -146,8 +146,8 @@ bool SaverSession::Timer1Timer(int W, int H) {
   frame_ = f;
 
   Settings& s = state_.settings;
-  UpdatePlayPosition(state_.playback, state_.player, {s.UseBGM, s.UseMessage, s.iTextTiming},
-                     state_.lyrics, f.dt);
+  UpdatePlayPosition(state_.playback, state_.player,
+                     {s.UseBGM, s.UseMessage, s.iTextTiming, s.iLyricOffset}, state_.lyrics, f.dt);
   // The rest of the frame uses the clock from before the song-end check,
   // even when that check has just restarted the song.
   const int clock = state_.playback.LyricClock;

@@ -31,6 +31,9 @@ struct SessionState {
 
   std::vector<std::string> MusicFiles;  // the song catalogue, built on first use
   std::vector<std::string> ImageFiles;  // the current song's pictures
+  // The words came from another format than our own: the time-edit mode
+  // then saves our own file beside the music and leaves theirs alone.
+  bool wordsImported = false;
 
   int CurrentLine = -1;
   bool ShowNextLine = true;

@@ -1,10 +1,14 @@
 #include "session/song_loader.h"
 
+#include <algorithm>
+
+#include "config/per_song_settings.h"
 #include "config/settings_file.h"
 #include "config/song_switch.h"
 #include "input/time_edit.h"
 #include "lyrics/catalogue.h"
 #include "lyrics/lyrics_format.h"
+#include "lyrics/song_words.h"
 #include "platform/files.h"
 #include "platform/media_player.h"
 #include "platform/profile.h"
@@ -32,7 +36,7 @@ std::string SongLoader::PickSong(int step) {
   const std::string& bgm = state_.settings.BGM;
   // Built on first use in a run; files added to the folder later are not seen.
   if (FindCatalogueEntry(state_.MusicFiles, bgm) < 0 &&
-      !ListMusicFiles(FolderPart(bgm), state_.MusicFiles))
+      !ListMusicFiles(FolderPart(bgm), state_.MusicFiles, state_.settings.bFRecurse))
     return {};
   const int count = static_cast<int>(state_.MusicFiles.size());
   // A current song that is not a catalogue entry and is alone in its folder
@@ -90,10 +94,24 @@ void SongLoader::LoadSong() {
   // The new lyric state is built aside and put in place whole, so that no
   // frame (nor a key that draws one) ever sees lines without their times.
   LyricState next;
-  if (s.UseMessage && !ReadLyricsFile(s.MESSAGE, next.LyricLines, next.encoding)) {
-    s.UseMessage = false;
-    next.LyricLines.clear();
+  SongWords words;
+  if (s.UseMessage && !LoadSongWords(s.MESSAGE, words)) s.UseMessage = false;
+  if (s.UseMessage) {
+    next.LyricLines = std::move(words.lines);
+    next.encoding = words.encoding;
   }
+  state_.wordsImported = s.UseMessage && words.imported;
+  // A MIDI file's title and artist lines are not sung; they greet the song.
+  if (s.UseMessage && !words.notices.empty()) {
+    std::string notice;
+    for (std::string line : words.notices) {
+      std::replace(line.begin(), line.end(), '|', '/');  // "|" would break the line
+      notice += line;
+      notice += '|';
+    }
+    state_.message.MessageText = notice;
+  }
+  s.iLyricOffset = ReadLyricOffset(s.BGM);
 
   if (s.UseGaz && !s.Images.empty()) ScanImages(s.Images, state_.ImageFiles);
 
@@ -107,7 +125,7 @@ void SongLoader::LoadSong() {
   state_.playback.PlayPosition = 0;
   if (frames_) frames_->SongLoaded();
 
-  state_.playback.IsMidi = LowerExtension(s.BGM) == ".mid";
+  state_.playback.IsMidi = IsMidiFile(s.BGM);
 
   bool musicOpened = false;
   if (s.UseBGM && !s.BGM.empty()) {
@@ -125,8 +143,13 @@ void SongLoader::LoadSong() {
   next.TimeRatio = 1.0f;
   next.LyricTagType = 0;
   if (s.UseMessage) {
-    next.TimeRatio = ReadTimeRatio(next.LyricLines);
-    next.LyricTagType = ClassifyLyrics(next.LyricLines);
+    // Imported words come with their type; our own file is judged by its lines.
+    if (!words.imported) {
+      next.TimeRatio = ReadTimeRatio(next.LyricLines);
+      next.LyricTagType = ClassifyLyrics(next.LyricLines);
+    } else {
+      next.LyricTagType = words.tagType;
+    }
     DropNonLyricLines(next.LyricLines, next.LyricTagType);
   }
   next.LineTimes = BuildLineTimes(next.LyricLines, musicOpened, state_.playback.SongLength);

@@ -11,6 +11,7 @@ constexpr uint32_t SymDigit0 = 0x30, SymDigit9 = 0x39;
 constexpr uint32_t SymUpperA = 0x41, SymUpperZ = 0x5A;
 constexpr uint32_t SymLowerA = 0x61, SymLowerZ = 0x7A;
 constexpr uint32_t SymPeriod = 0x2E;
+constexpr uint32_t SymBracketLeft = 0x5B, SymBracketRight = 0x5D;
 
 bool IsDigitSym(uint32_t s) {
   return s >= SymDigit0 && s <= SymDigit9;
@@ -45,6 +46,10 @@ int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods) {
       return VkDown;
     case Qt::Key_Period:
       return keypad ? VkDecimal : VkOemPeriod;
+    case Qt::Key_BracketLeft:
+      return VkOem4;
+    case Qt::Key_BracketRight:
+      return VkOem6;
     case Qt::Key_Shift:
       return VkShift;
     case Qt::Key_Control:
@@ -59,6 +64,9 @@ int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods) {
 int VirtualKeyFromKeysyms(uint32_t keysym1, uint32_t keysym2, int qtKey,
                           Qt::KeyboardModifiers mods) {
   if (mods.testFlag(Qt::KeypadModifier)) return VirtualKeyFromQt(qtKey, mods);
+  // A bracket typed with AltGr sits on a digit key in many layouts; what it types decides.
+  if (qtKey == Qt::Key_BracketLeft || qtKey == Qt::Key_BracketRight)
+    return VirtualKeyFromQt(qtKey, mods);
   if (keysym1 >= SymLowerA && keysym1 <= SymLowerZ)
     return VkA + static_cast<int>(keysym1 - SymLowerA);
   if (keysym1 >= SymUpperA && keysym1 <= SymUpperZ)
@@ -66,6 +74,9 @@ int VirtualKeyFromKeysyms(uint32_t keysym1, uint32_t keysym2, int qtKey,
   if (IsDigitSym(keysym1)) return Vk0 + static_cast<int>(keysym1 - SymDigit0);
   if (IsDigitSym(keysym2)) return Vk0 + static_cast<int>(keysym2 - SymDigit0);
   if (keysym1 == SymPeriod || keysym2 == SymPeriod) return VkOemPeriod;
+  // The brackets by what the key types, wherever the layout puts them.
+  if (keysym1 == SymBracketLeft || keysym2 == SymBracketLeft) return VkOem4;
+  if (keysym1 == SymBracketRight || keysym2 == SymBracketRight) return VkOem6;
   return VirtualKeyFromQt(qtKey, mods);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "lyrics/lyrics_format.h"
@@ -79,7 +80,9 @@ void UpdatePlayPosition(PlaybackState& pb, MediaPlayer* player, const PlayClockS
     if (!lyrics.LineTimes.empty()) ReadTimeTag(lyrics.LineTimes.back(), pb.SongLength);
     pb.PlayPosition += elapsed;
   }
-  pb.LyricClock = LyricClockAt(pb.PlayPosition, lyrics.TimeRatio, src.textTiming);
+  const int64_t delay = int64_t{src.textTiming} + src.lyricOffset;
+  pb.LyricClock = LyricClockAt(pb.PlayPosition, lyrics.TimeRatio,
+                               static_cast<int>(std::clamp<int64_t>(delay, INT32_MIN, INT32_MAX)));
 }
 
 int MusicPositionNow(MediaPlayer* player, const PlaybackState& pb) {

@@ -26,7 +26,8 @@ void PlayFrom(MediaPlayer& player, PlaybackState& pb, Clock* clock, int ms);
 struct PlayClockSource {
   bool music = false;   // UseBGM: the player (MIDI: the frames' own count)
   bool lyrics = false;  // UseMessage without music: the frames, up to the last line's tag
-  int textTiming = 0;   // iTextTiming: ms the words run ahead of the music
+  int textTiming = 0;   // iTextTiming: ms the words are moved later, for every song
+  int lyricOffset = 0;  // iLyricOffset: ms this song's words are moved later
 };
 
 // One frame's step of PlayPosition and LyricClock; elapsed is the frame's

@@ -208,6 +208,7 @@ TEST(SettingsFile, WriterWritesTheDialogKeysInItsOrderIntoAPrivateFile) {
                                              "Option.MonoChro",
                                              "Option.UsePass",
                                              "Option.bFRepeat",
+                                             "Option.bFRecurse",
                                              "Option.Password",
                                              "Effect.iNoiseT",
                                              "Effect.iNoiseC",
