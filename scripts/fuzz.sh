@@ -15,7 +15,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DQUIB_BENCH=OFF >/dev/null
 fi
 
-targets=${*:-"lyrics_file_fuzz line_ops_fuzz shorten_text_fuzz settings_file_fuzz jpeg_fuzz mpeg_length_fuzz midi_length_fuzz"}
+targets=${*:-"lyrics_file_fuzz line_ops_fuzz shorten_text_fuzz settings_file_fuzz jpeg_fuzz mpeg_length_fuzz midi_length_fuzz text_encoding_fuzz import_lrc_fuzz import_ass_fuzz import_ultrastar_fuzz import_midi_fuzz"}
 for t in $targets; do
   ninja -C "$build" "fuzz_$t" >/dev/null
 done
@@ -56,6 +56,22 @@ seed midi_length_fuzz \
   'MThd\000\000\000\006\000\000\000\001\001\340MTrk\000\000\000$\000\377Q\003\007\241 \000\300\000\000\220<d\203`<\000\000\377\001\002hi\203`>d\201p>\000\000\377/\000' \
   'MThd\000\000\000\006\000\001\000\002\000`MTrk\000\000\000\023\000\377Q\003\007\241 \217\000\377Q\003\017B@\000\377/\000MTrk\000\000\000\023\000\360\003~\001\367\000\2210P\236\000\2010\000\000\377/\000' \
   'RIFFF\000\000\000RMIDdata:\000\000\000MThd\000\000\000\006\000\000\000\001\001\340MTrk\000\000\000$\000\377Q\003\007\241 \000\300\000\000\220<d\203`<\000\000\377\001\002hi\203`>d\201p>\000\000\377/\000'
+seed text_encoding_fuzz \
+  '[00:01.00]\202\263\202\255\202\347\n' \
+  '\377\376a\000[\0000\000\000\330' \
+  'Don\222t \223stop\224\n'
+seed import_lrc_fuzz \
+  '[ti:T]\n[ar:A]\n[offset:+120]\n[00:01.00][00:09.50]Chorus\n[00:03.25]plain\n' \
+  '[00:12.00]<00:12.00>Hel<00:12.40>lo <00:13.10>world<00:13.60>\r\n[00:14.000]inline [00:14.50]words\r[00:15:20]\n' \
+  '\357\273\277[01:02]x<00:01.5><1:2:3>[Chorus]\\\n'
+seed import_ass_fuzz \
+  '[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\k20}Hel{\\kf30}lo {\\ko50}world\n' \
+  '[Script Info]\n[Events]\nComment: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,karaoke,{\\k50}la{\\K50}di\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,fx,{\\pos(1,1)}la\n' \
+  '[Events]\r\nFormat: Start, Text, End\r\nDialogue: 0:00:01.00,{\\b1\\k12.5}x{\\k}y,0:00:02.00\r\n'
+seed import_ultrastar_fuzz \
+  '#TITLE:Song\n#ARTIST:Band\n#MP3:song.mp3\n#BPM:300\n#GAP:1000\n: 0 4 0 Hel\n: 4 4 0 lo\n: 10 4 0  world\n- 16\n: 20 2 0 Again\nE\n' \
+  '#BPM:312,5\n#GAP:-4,6\n#RELATIVE:YES\nP1\n: 0 2 0 a\n: 2 4 0 ~\n- 4 10\nP 2\n* 0 2 0 b\n- 4 20\nP1\nF 0 2 -3 c\nE\n' \
+  '\357\273\277#AUDIO:x.ogg\r\n#BPM:120\r\nR 0 2 0 [x]\r\nG 3 1 0 \\y\r\n-\r\nX 9 2 0  z\r\n'
 # Real pictures and music frames are better seeds than any text.
 seed_files() {
   dir="$build/corpus/$1"
