@@ -16,7 +16,7 @@ packages=(
   timgm6mb-soundfont libasound2-dev
   # pictures and text; uchardet guesses the encoding of imported lyrics
   libjpeg62-turbo-dev fonts-ipafont-gothic fonts-liberation fonts-comic-neue fontconfig
-  libuchardet-dev
+  libuchardet-dev fonts-wqy-microhei  # Chinese and Korean words need glyphs the Japanese fonts lack
   # looking at the running saver, among the desktop programs people pair it with
   xvfb xdotool x11-utils x11-xkb-utils imagemagick openbox
   # independent readers to check our own against: MIDI files (lengths and
