@@ -6,6 +6,8 @@ notes cannot drift apart: each note carries the piece of text sung on it.
 The MIDI files are written here byte by byte (standard library only); two of
 the songs are then rendered to Ogg Vorbis and MP3 with GStreamer's software
 synthesiser, and the pictures and the 64 px icon are drawn with ImageMagick.
+The karaoke MIDI song (.kar) carries its words in text events and has no
+lyrics file.
 
 The results are committed, so nobody needs to run this to try the saver.
 Needs, for the audio and picture steps: gst-launch-1.0 with midiparse,
@@ -73,7 +75,7 @@ class Song:
     title: str
     tempo: int  # quarter notes per minute
     render: str  # "" keeps the MIDI file, else "ogg" or "mp3"
-    style: str  # "karaoke", "time" or "wait"
+    style: str  # "karaoke", "time" or "wait"; "kar": the words inside the MIDI file
     encoding: str  # "utf-8" or "cp932"
     melody_program: int
     chord_program: int
@@ -84,6 +86,7 @@ class Song:
     outro: list
     header: list = field(default_factory=list)  # lines put before the lyrics
     beats_per_line: int = 8
+    tempo_changes: list = field(default_factory=list)  # (beat, quarter notes per minute)
 
 
 SONGS = [
@@ -165,6 +168,32 @@ SONGS = [
         ],
         outro=["Bb", "F"],
     ),
+    Song(
+        stem="04-paper-boat",
+        title="Paper Boat / かみのふね",
+        tempo=92,
+        render="",
+        style="kar",
+        encoding="cp932",
+        melody_program=71,  # clarinet
+        chord_program=46,  # harp
+        bass_program=32,  # acoustic bass
+        groove="ballad",
+        intro=["C", "G"],
+        lines=[
+            Line(["C", "G"], "Fold/E4/1 _a/G4/1 _pa/A4/1 per/G4/1 _boat/E4/2 _now/D4/2"),
+            Line(["Am", "F"], "か/C4/1 み/E4/1 の/G4/1 ふ/A4/1 ね/G4/2 を/E4/2"),
+            Line(["C", "G"], "Set/E4/1 _it/G4/1 _on/A4/1 _the/B4/1 _stream/C5/2 _and/B4/1 _go/G4/1"),
+            Line(["F", "G"], "か/A4/1 わ/G4/1 に/E4/1 の/D4/1 せ/E4/2 て/C4/2"),
+            Line(["Am", "Em"], "Float/A4/1 _a/B4/1 way/C5/2 _past/B4/1 _the/A4/1 _hill/G4/2"),
+            Line(["F", "C"], "ゆ/F4/1 ら/A4/1 ゆ/C5/1 ら/A4/1 な/G4/2 が/E4/1 れ/G4/1"),
+            Line(["F", "G"], "Sail/C5/1 _on/B4/1 _to/A4/1 _the/G4/1 _sea/A4/2 _blue/B4/2"),
+            Line(["C", "C"], "う/G4/1 み/E4/1 へ/D4/2 ゆ/E4/1 け/D4/1 ー/C4/2"),
+        ],
+        outro=["F", "C"],
+        # The second half runs faster: the words must follow the tempo map.
+        tempo_changes=[(40, 116)],
+    ),
 ]
 
 
@@ -197,7 +226,13 @@ def SongBars(song):
 
 def Ms(song, beats):
     # The tempos are chosen so that every note starts on a whole millisecond.
-    return round(beats * 60000 / song.tempo)
+    ms, at, tempo = 0.0, 0.0, song.tempo
+    for beat, new in song.tempo_changes:
+        if beats <= beat:
+            break
+        ms += (beat - at) * 60000 / tempo
+        at, tempo = beat, new
+    return round(ms + (beats - at) * 60000 / tempo)
 
 
 # ------------------------------------------------------------------- lyrics
@@ -363,12 +398,41 @@ def BassBar(track, bar, symbol, groove, last):
             track.NoteOn(1, p, 90, b + i, 0.45)
 
 
+def Tempo(bpm):
+    return struct.pack(">I", 60000000 // bpm)[1:]
+
+
+def WordsTrack(song):
+    """The words of a karaoke MIDI file: a text event on each note, a
+    backslash before each paragraph of four lines and a slash before each
+    other line; the "@" lines say what the file is and are not sung."""
+    def Text(s):
+        return s.encode(song.encoding)
+
+    words = Track()
+    words.Meta(0, 0x03, b"Words")
+    words.Meta(0, 0x01, b"@LJAPN")
+    for part in song.title.split(" / "):
+        words.Meta(0, 0x01, Text("@T" + part))
+    words.Meta(0, 0x01, b"@TQUIB Karaoke demo")
+    for i in range(len(song.lines)):
+        for k, n in enumerate(LineNotes(song, i)):
+            mark = ("\\" if i % 4 == 0 else "/") if k == 0 else ""
+            words.Meta(n.start * TICKS, 0x01, Text(mark + n.text))
+    return words
+
+
 def MidiBytes(song):
+    kar = song.style == "kar"
     conductor = Track()
-    conductor.Meta(0, 0x03, song.title.encode("utf-8"))
+    conductor.Meta(0, 0x03, song.title.encode(song.encoding if kar else "utf-8"))
+    if kar:
+        conductor.Meta(0, 0x01, b"@KMIDI KARAOKE FILE")
     conductor.Meta(0, 0x01, b"Made for the QUIB Karaoke demo")
-    conductor.Meta(0, 0x51, struct.pack(">I", 60000000 // song.tempo)[1:])
+    conductor.Meta(0, 0x51, Tempo(song.tempo))
     conductor.Meta(0, 0x58, bytes([4, 2, 24, 8]))
+    for beat, bpm in song.tempo_changes:
+        conductor.Meta(beat * TICKS, 0x51, Tempo(bpm))
 
     melody, bass, chords, drums = Track(), Track(), Track(), Track()
     # Loud channel volumes: a software synthesiser at its default gain plays
@@ -391,7 +455,7 @@ def MidiBytes(song):
     # One beat of silence after the last bar lets the final chord ring out.
     conductor.Meta(len(bars) * 4 * TICKS + TICKS, 0x01, b"end")
 
-    tracks = [conductor, melody, bass, chords, drums]
+    tracks = [conductor] + ([WordsTrack(song)] if kar else []) + [melody, bass, chords, drums]
     header = b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), TICKS)
     return header + b"".join(t.Bytes() for t in tracks)
 
@@ -546,9 +610,11 @@ def main():
 
     for song in SONGS:
         midi = MidiBytes(song)
-        WriteLyrics(song, args.out)
+        if song.style != "kar":
+            WriteLyrics(song, args.out)
         if not song.render:
-            WriteFile(os.path.join(args.out, song.stem + ".mid"), midi)
+            ext = ".kar" if song.style == "kar" else ".mid"
+            WriteFile(os.path.join(args.out, song.stem + ext), midi)
             continue
         # The source of a rendered song stays out of the demo folder, where it
         # would be a second catalogue entry for the same words.

@@ -1,9 +1,11 @@
 #include "platform/gst_media_player.h"
 
 #include <gst/gst.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/midi_file.h"
 
 namespace quib {
 
@@ -72,6 +75,38 @@ int NsToMs(gint64 ns) {
   return static_cast<int>(std::clamp<gint64>(ns / GST_MSECOND, 0, INT32_MAX));
 }
 
+bool IsMidiName(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  return ext == ".mid" || ext == ".kar";
+}
+
+// Where the one-tempo copy of a MIDI song goes: the user's runtime folder
+// (private, in memory, emptied at logout), else the system's temporary one.
+std::string CopyFolder() {
+  for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    const char* v = std::getenv(var);
+    if (v && v[0] == '/' && IsDirectory(v)) return v;
+  }
+  return "/tmp";
+}
+
+// Writes bytes to a new file of its own; its path, or empty on any failure.
+std::string WriteTemporaryCopy(const std::string& bytes) {
+  std::string path = CopyFolder() + "/quib-midi-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) return {};
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool ok = ::close(fd) == 0 && done == bytes.size();
+  if (!ok) ::unlink(path.c_str());
+  return ok ? path : std::string();
+}
+
 void OnElementSetup(GstElement*, GstElement* element, gpointer) {
   GstElementFactory* factory = gst_element_get_factory(element);
   if (!factory) return;
@@ -102,13 +137,34 @@ struct GstMediaPlayer::Impl {
   // the target stands in for it until the seek has completed.
   bool seekPending = false;
   int lastPosition = 0;
+  // The one-tempo copy GStreamer plays in place of a MIDI song whose tempo
+  // changes; it goes as soon as GStreamer holds the file open.
+  std::string midiCopy;
 
   void SetError(int code, std::string text) {
     error = code;
     errorMessage = std::move(text);
   }
 
+  void RemoveMidiCopy() {
+    if (!midiCopy.empty()) ::unlink(midiCopy.c_str());
+    midiCopy.clear();
+  }
+
+  // What GStreamer is given to play: the file, or for a MIDI song whose tempo
+  // changes a copy with one tempo, since GStreamer would play the whole song
+  // at one tempo and out of time with its words.
+  std::string PlayPath() {
+    RemoveMidiCopy();
+    std::string bytes, oneTempo;
+    if (IsMidiName(fileName) && ReadFileBytes(fileName, bytes, MaxMidiFileBytes) &&
+        RewriteToOneTempo(bytes, oneTempo))
+      midiCopy = WriteTemporaryCopy(oneTempo);
+    return midiCopy.empty() ? fileName : midiCopy;
+  }
+
   void Teardown() {
+    RemoveMidiCopy();
     if (pipeline) {
       gst_element_set_state(pipeline, GST_STATE_NULL);
       gst_object_unref(pipeline);
@@ -201,7 +257,7 @@ struct GstMediaPlayer::Impl {
     const std::string ext = LowerExtension(fileName);
     int64_t ms = 0;
     if (((ext == ".mp3" || ext == ".mp2") && MpegAudioLengthMs(fileName, ms)) ||
-        (ext == ".mid" && MidiFileLengthMs(fileName, ms)))
+        (IsMidiName(fileName) && MidiFileLengthMs(fileName, ms)))
       return static_cast<int>(std::min<int64_t>(ms, INT32_MAX));
     gint64 dur = 0;
     if (gst_element_query_duration(pipeline, GST_FORMAT_TIME, &dur) && dur > 0) return NsToMs(dur);
@@ -271,7 +327,7 @@ void GstMediaPlayer::Open() {
     return;
   }
   GError* uriErr = nullptr;
-  gchar* uri = gst_filename_to_uri(d.fileName.c_str(), &uriErr);
+  gchar* uri = gst_filename_to_uri(d.PlayPath().c_str(), &uriErr);
   if (!uri) {
     d.SetError(ErrorNoFile, uriErr ? uriErr->message : "Invalid file name.");
     if (uriErr) g_error_free(uriErr);
@@ -311,6 +367,9 @@ void GstMediaPlayer::Open() {
     }
     gst_message_unref(msg);
   }
+  // The source element holds the copy open from here on; a file name left
+  // behind would outlive a saver that is killed.
+  d.RemoveMidiCopy();
   if (ready) {
     gint audioStreams = 0;
     g_object_get(d.pipeline, "n-audio", &audioStreams, nullptr);

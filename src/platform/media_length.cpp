@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/midi_file.h"
 
 namespace quib {
 
@@ -262,196 +263,23 @@ bool MpegAudioLengthMs(const std::string& path, int64_t& ms) {
 
 namespace {
 
-constexpr uint64_t SatMul(uint64_t a, uint64_t b) {
-  uint64_t r = 0;
-  return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
-}
-constexpr uint64_t SatAdd(uint64_t a, uint64_t b) {
-  uint64_t r = 0;
-  return __builtin_add_overflow(a, b, &r) ? UINT64_MAX : r;
-}
-
-uint32_t Be(const unsigned char* p, int bytes) {
-  uint32_t v = 0;
-  for (int k = 0; k < bytes; ++k) v = (v << 8) | p[k];
-  return v;
-}
-
-struct TempoChange {
-  uint64_t tick;
-  uint32_t usPerQuarter;
-};
-
-struct TempoMap {
-  std::vector<TempoChange> changes;
-  bool overflow = false;  // more than a song could hold: the file is not timed
-};
-
-// Each tempo change takes at least seven bytes of the file; this many is
-// far beyond any song and bounds the memory a hostile file can ask for.
-constexpr size_t MaxTempoChanges = 1u << 20;
-constexpr uint32_t DefaultUsPerQuarter = 500000;
-
-enum class Walk { Played, Unsafe };
-
-// Walks a track by the rules of GStreamer's MIDI parser, so that the length
-// is what it plays: events after the end-of-track mark still play, a delta
-// longer than four bytes or a message cut off by the end of the track ends
-// it, data bytes are taken as they come, meta events keep the running
-// status and system-exclusive ones take it over. That parser (1.22) never
-// gets past a message it cannot size and spins on it for good, and after a
-// meta or system-exclusive event that runs over the end it goes on reading
-// outside the track: such a track is Unsafe.
-Walk WalkTrack(const unsigned char* p, size_t n, uint64_t& endTick, TempoMap& tempos) {
-  size_t i = 0;
-  // At most 16 MB of events of at least two bytes, each at most 2^28 ticks
-  // after the one before: no overflow.
-  uint64_t tick = 0;
-  unsigned running = 0xFF;  // what that parser starts a track with
-  bool unsafe = false;
-  // False where the track ends: after four bytes that all ask for more, or
-  // (unsafe) at the end of the data.
-  auto varlen = [&](uint32_t& v) {
-    v = 0;
-    for (int k = 0; k < 4; ++k) {
-      if (i >= n) {
-        unsafe = true;
-        return false;
-      }
-      const unsigned b = p[i++];
-      v = (v << 7) | (b & 0x7F);
-      if (!(b & 0x80)) return true;
-    }
-    return false;
-  };
-  for (;;) {
-    uint32_t delta = 0;
-    if (i >= n || !varlen(delta)) break;
-    tick += delta;
-    if (i >= n) return Walk::Unsafe;  // that parser reads an event here all the same
-    const unsigned status = p[i++];
-    const unsigned event = (status & 0x80) ? status : running;
-    if (event == 0xFF || event == 0xF0 || event == 0xF7) {
-      unsigned type = 0;
-      if (event == 0xFF) {
-        if (i >= n) return Walk::Unsafe;
-        type = p[i++];
-      }
-      uint32_t len = 0;
-      if (!varlen(len) || len > n - i) return Walk::Unsafe;
-      if (type == 0x51) {
-        if (len < 3) return Walk::Unsafe;
-        if (tempos.changes.size() < MaxTempoChanges)
-          tempos.changes.push_back({tick, Be(p + i, 3)});
-        else
-          tempos.overflow = true;
-      }
-      i += len;
-      if (event != 0xFF) running = event;
-    } else if (event >= 0xF0) {
-      return Walk::Unsafe;
-    } else {
-      const size_t dataBytes = ((event & 0xE0) == 0xC0 ? 1 : 2) - ((status & 0x80) ? 0 : 1);
-      running = event;
-      if (dataBytes > n - i) break;
-      i += dataBytes;
-    }
-  }
-  if (unsafe) return Walk::Unsafe;
-  endTick = std::max(endTick, tick);
-  return Walk::Played;
-}
-
 struct MidiScan {
   bool unsafe = false;  // a track GStreamer's parser would hang on
   bool timed = false;
   int64_t ms = 0;
 };
 
-// Goes through the chunks in the order GStreamer's parser takes them: the
-// header, the first tracks it announces, anything else skipped. A file it
-// would reject (format 2, a chunk cut short, bytes left over) has no length
-// here either.
+// The length is when the last event of any track happens, end-of-track
+// marks included, by the merged tempo map.
 MidiScan ScanMidi(std::string_view bytes) {
   MidiScan scan;
-  if (bytes.size() > MaxMidiFileBytes) return scan;
-  auto p = reinterpret_cast<const unsigned char*>(bytes.data());
-  size_t n = bytes.size();
-  // A RIFF wrapper carries the file in its "data" chunk.
-  if (n >= 12 && std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "RMID", 4) == 0) {
-    size_t i = 12;
-    for (;;) {
-      if (n - i < 8) return scan;
-      const uint32_t len = uint32_t(p[i + 4]) | uint32_t(p[i + 5]) << 8 | uint32_t(p[i + 6]) << 16 |
-                           uint32_t(p[i + 7]) << 24;
-      if (len > n - i - 8) return scan;
-      if (std::memcmp(p + i, "data", 4) == 0) {
-        p += i + 8;
-        n = len;
-        break;
-      }
-      i += 8 + size_t(len);
-    }
-  }
-  uint32_t format = 0, declared = 0, division = 0, walked = 0;
-  bool header = false;
-  uint64_t endTick = 0;
-  TempoMap tempos;
-  for (size_t i = 0; i < n;) {
-    if (n - i < 8) return scan;
-    const uint32_t len = Be(p + i + 4, 4);
-    if (len > n - i - 8) return scan;
-    const unsigned char* body = p + i + 8;
-    if (std::memcmp(p + i, "MThd", 4) == 0) {
-      // That parser reads six bytes of it whatever its length says.
-      if (len < 6) {
-        scan.unsafe = true;
-        return scan;
-      }
-      format = Be(body, 2);
-      declared = Be(body + 2, 2);
-      division = Be(body + 4, 2);
-      header = true;
-      // Format 2 holds independent patterns with no common timeline.
-      if (format > 1 || division == 0) return scan;
-    } else if (std::memcmp(p + i, "MTrk", 4) == 0 && walked < declared) {
-      if (WalkTrack(body, len, endTick, tempos) == Walk::Unsafe) {
-        scan.unsafe = true;
-        return scan;
-      }
-      ++walked;
-    }
-    i += 8 + size_t(len);
-  }
-  if (!header || walked == 0 || tempos.overflow) return scan;
-
-  uint64_t ms = 0;
-  if (division & 0x8000) {
-    // Frames a second (29 stands for 29.97) and ticks a frame; tempo changes
-    // do not apply.
-    const int fps = 256 - int(division >> 8);
-    const uint64_t perFrame = division & 0xFF;
-    if ((fps != 24 && fps != 25 && fps != 29 && fps != 30) || perFrame == 0) return scan;
-    ms = fps == 29 ? SatMul(endTick, 1001) / (30 * perFrame)
-                   : SatMul(endTick, 1000) / (uint64_t(fps) * perFrame);
-  } else {
-    // Tempo changes in any track apply to all of them; at one tick the later
-    // track's change wins. Summed in microseconds times the division, so that
-    // no rounding adds up over many changes.
-    std::stable_sort(tempos.changes.begin(), tempos.changes.end(),
-                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
-    uint64_t sum = 0, at = 0;
-    uint32_t usPerQuarter = DefaultUsPerQuarter;
-    for (const TempoChange& t : tempos.changes) {
-      sum = SatAdd(sum, SatMul(t.tick - at, usPerQuarter));
-      at = t.tick;
-      usPerQuarter = t.usPerQuarter;
-    }
-    sum = SatAdd(sum, SatMul(endTick - at, usPerQuarter));
-    ms = sum / (uint64_t(division) * 1000);
-  }
+  MidiHeader header;
+  MidiTempoMap tempos;
+  const MidiRead read = ReadMidi(bytes, header, [&](const MidiEvent& e) { tempos.Add(e); });
+  scan.unsafe = read == MidiRead::Unsafe;
+  if (read != MidiRead::Ok || !tempos.Finish(header.division)) return scan;
   scan.timed = true;
-  scan.ms = static_cast<int64_t>(std::min<uint64_t>(ms, INT64_MAX));
+  scan.ms = tempos.Ms(*std::max_element(header.trackEnds.begin(), header.trackEnds.end()));
   return scan;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/midi_file.h"
+
 namespace quib {
 
 // The playing time of an MPEG audio file (.mp3, .mp2) from its frames, for
@@ -25,7 +27,6 @@ bool MpegAudioLengthMs(const std::string& path, int64_t& ms);
 // decoder's own figure is then all there is.
 bool MidiLengthMs(std::string_view bytes, int64_t& ms);
 bool MidiFileLengthMs(const std::string& path, int64_t& ms);
-constexpr uint64_t MaxMidiFileBytes = 16u << 20;
 
 enum class MusicFileCheck {
   Usable,        // or not there at all: the decoder names that failure itself
