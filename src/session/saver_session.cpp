@@ -146,8 +146,12 @@ bool SaverSession::Timer1Timer(int W, int H) {
   frame_ = f;
 
   Settings& s = state_.settings;
+  // Timing by ear stamps the music's own position: a song's offset would hold
+  // a marked line back, and the next Space would mark that line again. The
+  // offset itself stays, for the song's plays outside this mode.
+  const int lyricOffset = s.TimeTag ? 0 : s.iLyricOffset;
   UpdatePlayPosition(state_.playback, state_.player,
-                     {s.UseBGM, s.UseMessage, s.iTextTiming, s.iLyricOffset}, state_.lyrics, f.dt);
+                     {s.UseBGM, s.UseMessage, s.iTextTiming, lyricOffset}, state_.lyrics, f.dt);
   // The rest of the frame uses the clock from before the song-end check,
   // even when that check has just restarted the song.
   const int clock = state_.playback.LyricClock;

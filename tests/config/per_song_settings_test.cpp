@@ -21,6 +21,7 @@ Settings Playing(const std::string& bgm) {
   s.iNoiseT = 1;
   s.iNoiseC = 2;
   s.iBackT = 3;
+  s.iLyricOffset = -250;
   return s;
 }
 
@@ -77,6 +78,9 @@ TEST(PerSongSettings, SaveWritesTheCurrentEffectsAndKeepsOtherKeys) {
   EXPECT_EQ(back.ReadInteger("Effect", "iBackT", -1), 3);
   EXPECT_EQ(back.ReadInteger("Option", "UsePass", -1), 1);
   EXPECT_EQ(back.ReadString("Other", "x", ""), "y");
+  EXPECT_EQ(test::ReadAll(qka),
+            "[Option]\nUsePass=1\nTextBack=2\n[Other]\nx=y\n[Effect]\niNoiseT=1\niNoiseC=2\n"
+            "iBackT=3\n[Karaoke]\niLyricOffset=-250\n");
 
   // What was saved is what the next start with this song shows.
   Settings next = Playing(bgm);
@@ -84,6 +88,28 @@ TEST(PerSongSettings, SaveWritesTheCurrentEffectsAndKeepsOtherKeys) {
   ApplyPerSongSettings(next);
   EXPECT_EQ(next.TextBack, 2);
   EXPECT_EQ(next.iBackT, 3);
+  EXPECT_EQ(ReadLyricOffset(bgm), -250);
+}
+
+TEST(PerSongSettings, LyricOffsetIsTheKaraokeSectionsKeyOrZero) {
+  const struct {
+    const char* qka;  // nullptr: no per-song file
+    int offset;
+  } cases[] = {
+      {nullptr, 0},
+      {"[Effect]\niBackT=4\n", 0},
+      {"[Karaoke]\niLyricOffset=-350\n", -350},
+      {"[Karaoke]\r\niLyricOffset=1200\r\n", 1200},
+      {"[Option]\niLyricOffset=500\n", 0},
+      {"[Karaoke]\niLyricOffset=soon\n", 0},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string bgm = dir.Write("song.mp3", "");
+    if (c.qka) dir.Write("song.qka", c.qka);
+    EXPECT_EQ(ReadLyricOffset(bgm), c.offset) << (c.qka ? c.qka : "no file");
+  }
+  EXPECT_EQ(ReadLyricOffset(""), 0);
 }
 
 TEST(PerSongSettings, SaveDoesNothingWithoutMusic) {

@@ -236,7 +236,24 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{"[Option]\nGazStyle=-2147483648\n", "GazStyle", -1},
                     RoundTrip{"[Effect]\niBackT=4\n", "iBackT", 4}, RoundTrip{"", "WipeStyle", 0},
                     RoundTrip{"", "UseMessage", 1},
-                    RoundTrip{"[Option]\nUseAutoPitch=0\n", "UseAutoPitch", 0}));
+                    RoundTrip{"[Option]\nUseAutoPitch=0\n", "UseAutoPitch", 0},
+                    RoundTrip{"", "bFRecurse", 0}));
+
+// Folder play into the folders below: its own box, read into it and written from it.
+TEST(LoadSave, RecurseBoxCarriesBFRecurse) {
+  TempDir dir;
+  SettingModel model(dir.Write("QUIBKARAOKE.ini", "[Option]\nbFRecurse=1\nbFRepeat=0\n"));
+  model.FormCreate();
+  EXPECT_TRUE(model.controls.CBoxRecurse);
+  EXPECT_FALSE(model.controls.CBoxRepeat);
+  model.controls.CBoxRecurse = false;
+  std::string error;
+  ASSERT_TRUE(model.BitBtn1Click(error)) << error;
+  EXPECT_FALSE(ReadSaverSettings(dir.File("QUIBKARAOKE.ini")).bFRecurse);
+  model.controls.CBoxRecurse = true;
+  ASSERT_TRUE(model.BitBtn1Click(error)) << error;
+  EXPECT_TRUE(ReadSaverSettings(dir.File("QUIBKARAOKE.ini")).bFRecurse);
+}
 
 TEST(LoadSave, PasswordIsTrimmedAndDefaulted) {
   TempDir dir;

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/settings_file.h"
+#include "platform/files.h"
+#include "support/song_files.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -60,6 +64,50 @@ TEST(SongSwitch, SavesTheChoiceOverTheValuesAsTheDialogShowsThem) {
   EXPECT_EQ(error, WriteRefusedText(refused));
   EXPECT_EQ(again.BGM, song);
   EXPECT_EQ(again.MESSAGE, lyrics);
+}
+
+// The new song's words are found the way the song load finds them, in any
+// of the formats it reads; a file that does not load is no song's words.
+TEST(SongSwitch, TakesTheNewSongsWordsInWhateverFormatTheyCome) {
+  const std::string lrc = "[00:01.00]Hello\n";
+  const std::string ass =
+      "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
+      "Text\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,Hello\n";
+  const std::string ultraStar = "#TITLE:T\n#MP3:Song.mp3\n#BPM:300\n: 0 4 60 Hel\nE\n";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // beside the new song
+    const char* chosen;
+    const char* words;  // "": the old song's lyrics are let go and none are found
+  } cases[] = {
+      {"LRC", {{"song.lrc", lrc}}, "song.mp3", "song.lrc"},
+      {"our timed file before the LRC",
+       {{"song.lrc", lrc}, {"song_t.txt", ""}},
+       "song.mp3",
+       "song_t.txt"},
+      {"ASS", {{"SONG.ASS", ass}}, "song.ogg", "SONG.ASS"},
+      {"UltraStar named by its music header", {{"notes.txt", ultraStar}}, "song.mp3", "notes.txt"},
+      {"the MIDI file's own words",
+       {{"song.kar", test::KaraokeMidi({{0, "@TTitle"}, {480, "\\Hel"}, {240, "lo"}})}},
+       "song.kar",
+       "song.kar"},
+      {"an empty LRC", {{"song.lrc", ""}}, "song.mp3", ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) dir.Write("m/" + name, bytes);
+    const std::string chosen = dir.File(std::string("m/") + c.chosen);
+    if (!PathExists(chosen)) dir.Write(std::string("m/") + c.chosen, "");
+    Settings s;
+    s.UseBGM = s.UseMessage = true;
+    s.BGM = dir.Write("o/old.mp3", "");
+    s.MESSAGE = dir.Write("o/old.txt", "la\n");
+    ApplyMusicChoice(s, chosen);
+    EXPECT_EQ(s.BGM, chosen) << c.what;
+    EXPECT_EQ(s.UseMessage, *c.words != 0) << c.what;
+    EXPECT_EQ(s.MESSAGE, *c.words ? dir.File(std::string("m/") + c.words) : dir.File("o/old.txt"))
+        << c.what;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "lyrics/catalogue.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -50,10 +51,33 @@ TEST(ScanImages, ListsTheJpegsOfTheFolderInNameOrder) {
 }
 
 TEST(MusicFiles, AreKnownByTheirExtension) {
-  for (const char* yes : {"a.wma", "a.MP2", "a.mp3", "a.Wav", "a.mid", "a.ogg", "/x.y/a.mp3"})
+  for (const char* yes :
+       {"a.wma", "a.MP2", "a.mp3", "a.Wav", "a.mid", "a.KAR", "a.ogg", "/x.y/a.mp3"})
     EXPECT_TRUE(IsMusicFile(yes)) << yes;
   for (const char* no : {"a.txt", "a.midi", "mp3", "a.mp3.bak", "/x.mp3/a", ""})
     EXPECT_FALSE(IsMusicFile(no)) << no;
+  // MIDI music is counted, not read back from the player.
+  for (const char* midi : {"a.mid", "a.MID", "/x/a.kar", "a.Kar"}) EXPECT_TRUE(IsMidiFile(midi));
+  for (const char* other : {"a.mp3", "a.midi", "a.kar.mp3", "/x.kar/a", "kar", ""})
+    EXPECT_FALSE(IsMidiFile(other)) << other;
+}
+
+TEST(MusicFiles, ASongLibraryIsListedWithItsFoldersBelowInPathOrder) {
+  TempDir dir;
+  for (const char* n : {"b.MP3", "a.txt", "Album/01.kar", "Album/cover.jpg", "album2/x.ogg",
+                        "album2/deeper/y.wav", ".cache/z.mp3"})
+    dir.Write(n, "");
+  ASSERT_EQ(::symlink(".", dir.File("again").c_str()), 0);  // a library that links back into itself
+  const std::string folder = dir.path() + "/";
+  std::vector<std::string> songs = {"stale"};
+  ASSERT_TRUE(ListMusicFiles(folder, songs, true));
+  EXPECT_EQ(songs,
+            (std::vector<std::string>{folder + "Album/01.kar", folder + "album2/deeper/y.wav",
+                                      folder + "album2/x.ogg", folder + "b.MP3"}));
+  ASSERT_TRUE(ListMusicFiles(folder, songs));
+  EXPECT_EQ(songs, std::vector<std::string>{folder + "b.MP3"});
+  EXPECT_FALSE(ListMusicFiles(dir.File("missing/"), songs, true));
+  EXPECT_TRUE(songs.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lyrics/lyrics_format.h"
+#include "support/midi_writer.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -18,46 +19,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Var(uint32_t v) {
-  std::string out(1, char(v & 0x7F));
-  while (v >>= 7) out.insert(out.begin(), char(0x80 | (v & 0x7F)));
-  return out;
-}
-std::string Ev(uint32_t delta, std::initializer_list<int> bytes) {
-  std::string out = Var(delta);
-  for (int b : bytes) out += char(b);
-  return out;
-}
-std::string Meta(uint32_t delta, int type, const std::string& payload) {
-  return Ev(delta, {0xFF, type}) + Var(uint32_t(payload.size())) + payload;
-}
-std::string Text(uint32_t delta, const std::string& s) {
-  return Meta(delta, 0x01, s);
-}
-std::string Lyric(uint32_t delta, const std::string& s) {
-  return Meta(delta, 0x05, s);
-}
-std::string Name(const std::string& s) {
-  return Meta(0, 0x03, s);
-}
-std::string Tempo(uint32_t delta, uint32_t us) {
-  return Meta(delta, 0x51, {char(us >> 16), char(us >> 8), char(us)});
-}
-std::string End(uint32_t delta = 0) {
-  return Meta(delta, 0x2F, "");
-}
-std::string Be(uint32_t v, int bytes) {
-  std::string out;
-  for (int k = bytes - 1; k >= 0; --k) out += char(v >> (8 * k));
-  return out;
-}
-// 480 ticks a beat at the default 120 bpm: 240 ticks are 250 ms.
-std::string Smf(const std::vector<std::string>& tracks, int division = 480, int format = 1) {
-  std::string out =
-      "MThd" + Be(6, 4) + Be(format, 2) + Be(uint32_t(tracks.size()), 2) + Be(division, 2);
-  for (const std::string& t : tracks) out += "MTrk" + Be(uint32_t(t.size()), 4) + t;
-  return out;
-}
+using namespace test::midi;
 
 std::string Karaoke() {
   return Smf({Name("Conductor") + Text(0, "@KMIDI KARAOKE FILE") + Text(0, "@V0100") + End(),

@@ -43,6 +43,40 @@ TEST(Files, ListFolderIgnoresCase) {
   EXPECT_TRUE(names.empty());
 }
 
+TEST(Files, ListFolderTreeWalksTheFoldersBelowInPathOrder) {
+  TempDir dir;
+  for (const char* n : {"zeta.mp3", "Beta/one.mp3", "beta-two.mp3", "alpha/Deep/er/song.mp3",
+                        "alpha/notes.txt", ".hidden/secret.mp3"})
+    dir.Write(n, "");
+  // Links to folders, one of them back up to the top, are not entered; a
+  // link to a file is that file.
+  ASSERT_EQ(::symlink(".", dir.File("loop").c_str()), 0);
+  ASSERT_EQ(::symlink("..", dir.File("alpha/up").c_str()), 0);
+  ASSERT_EQ(::symlink("alpha", dir.File("linked").c_str()), 0);
+  ASSERT_EQ(::symlink("../zeta.mp3", dir.File("alpha/link.mp3").c_str()), 0);
+  const struct {
+    int maxDepth;
+    std::vector<std::string> names;
+  } cases[] = {
+      {16,
+       {"alpha/Deep/er/song.mp3", "alpha/link.mp3", "beta-two.mp3", "Beta/one.mp3", "zeta.mp3"}},
+      {1, {"alpha/link.mp3", "beta-two.mp3", "Beta/one.mp3", "zeta.mp3"}},
+      {0, {"beta-two.mp3", "zeta.mp3"}},
+  };
+  std::vector<std::string> names;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ListFolderTree(dir.path(), "*.MP3", names, c.maxDepth));
+    EXPECT_EQ(names, c.names) << "depth " << c.maxDepth;
+  }
+  ASSERT_TRUE(ListFolderTree(dir.path() + "/", "*.mp3", names));
+  EXPECT_EQ(names, cases[0].names);
+  ASSERT_TRUE(ListFolderTree(dir.path(), "*.mp3", names, 16, 2));
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_FALSE(ListFolderTree(dir.File("missing"), "*.mp3", names));
+  EXPECT_TRUE(names.empty());
+  EXPECT_FALSE(ListFolderTree(dir.File("zeta.mp3"), "*.mp3", names));
+}
+
 TEST(Files, ReadLineEnds) {
   struct Case {
     std::string bytes;

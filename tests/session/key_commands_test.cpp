@@ -9,11 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "config/per_song_settings.h"
 #include "config/settings_file.h"
 #include "config/song_switch.h"
 #include "input/time_edit.h"
 #include "input/virtual_keys.h"
 #include "platform/files.h"
+#include "platform/profile.h"
 #include "render/overlays.h"
 #include "session/song_loader.h"
 #include "session_fakes.h"
@@ -456,9 +458,58 @@ TEST(KeyCommands, CtrlF9SavesTheLookOnlyWithMusic) {
     rig.state.settings.UseBGM = useBgm;
     rig.state.settings.BGM = dir.Write("song.mp3", "");
     rig.state.settings.TextBack = 2;
+    rig.state.settings.iNoiseT = 1;
+    rig.state.settings.iNoiseC = 3;
+    rig.state.settings.iBackT = 4;
+    rig.Press(VkOem6, true);
+    rig.Press(VkOem6, true);
+    rig.state.message.MessageText.clear();
     rig.Press(VkF9, true);
     EXPECT_EQ(PathExists(dir.File("song.qka")), useBgm);
     EXPECT_EQ(rig.Message(), useBgm ? "\"song.qka\" save completed." : "");
+    if (!useBgm) continue;
+    // The look and the words' offset, each where the next load reads it.
+    const Profile saved(dir.File("song.qka"));
+    EXPECT_EQ(saved.ReadInteger("Option", "TextBack", -1), 2);
+    EXPECT_EQ(saved.ReadInteger("Effect", "iNoiseT", -1), 1);
+    EXPECT_EQ(saved.ReadInteger("Effect", "iNoiseC", -1), 3);
+    EXPECT_EQ(saved.ReadInteger("Effect", "iBackT", -1), 4);
+    EXPECT_EQ(saved.ReadInteger("Karaoke", "iLyricOffset", -1), 100);
+    EXPECT_EQ(ReadLyricOffset(rig.state.settings.BGM), 100);
+  }
+}
+
+TEST(KeyCommands, CtrlBracketsMoveTheSongsWordsFiftyMsWithinAMinute) {
+  constexpr int Max = std::numeric_limits<int>::max();
+  constexpr int Min = std::numeric_limits<int>::min();
+  const struct {
+    int start, key, offset;
+  } cases[] = {
+      {0, VkOem6, 50},          {0, VkOem4, -50},       {120, VkOem4, 70},
+      {59980, VkOem6, 60000},   {60000, VkOem6, 60000}, {-59990, VkOem4, -60000},
+      {-60000, VkOem6, -59950}, {Max, VkOem4, 60000},   {Min, VkOem6, -60000},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.state.settings.iLyricOffset = c.start;
+    rig.Press(c.key, true);
+    EXPECT_EQ(rig.state.settings.iLyricOffset, c.offset) << c.start << " key " << c.key;
+    EXPECT_EQ(rig.Message(), "LyricOffset : " + std::to_string(c.offset));
+    EXPECT_EQ(rig.shell.closeRequests, 0);
+  }
+  // Without Ctrl a bracket is no command: the offset and the message line
+  // stay, and, like F9 without Ctrl, the key ends the saver as any other.
+  for (bool stopOnKey : {true, false}) {
+    for (int key : {VkOem4, VkOem6}) {
+      Rig rig;
+      rig.state.settings.StopOnKey = stopOnKey;
+      rig.state.settings.iLyricOffset = 300;
+      rig.state.message.MessageText = "before";
+      rig.Press(key);
+      EXPECT_EQ(rig.state.settings.iLyricOffset, 300);
+      EXPECT_EQ(rig.Message(), "before");
+      EXPECT_EQ(rig.shell.closeRequests, stopOnKey ? 1 : 0);
+    }
   }
 }
 

@@ -7,10 +7,14 @@
 
 #include "config/settings_file.h"
 #include "config/song_switch.h"
+#include "input/virtual_keys.h"
+#include "lyrics/lyrics_format.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/media_player.h"
 #include "support/fake_shell.h"
+#include "support/session_rig.h"
+#include "support/song_files.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -327,6 +331,176 @@ TEST(ReloadLyricSettings, RereadsTheLyricsAndChecksEveryPath) {
   s.dir.Write("QUIBKARAOKE.ini", "[Option]\nUseMessage=1\nMESSAGE=" + s.dir.File("x.txt") + "\n");
   s.songs.ReloadLyricSettings();
   EXPECT_FALSE(s.state.settings.UseMessage);
+}
+
+// Songs whose words are in another format, loaded as the saver loads them.
+const std::string EnhancedLrc =
+    "[ti:Paper Moon]\n"
+    "[00:01.00]<00:01.00>Hel<00:01.50>lo<00:02.00> moon<00:03.00>\n"
+    "[00:03.20]<00:03.20>Good<00:03.70>night<00:04.50>\n";
+const std::string LineLrc = "[00:01.00]Hello moon\n[00:03.20]Goodnight\n";
+const std::string Kar = test::KaraokeMidi(
+    {{0, "@TPaper Moon"}, {0, "@TNo|body"}, {960, "\\Hel"}, {480, "lo"}, {480, " moon"}});
+
+TEST(ImportedWords, ComeWithTheirTypeLinesAndTimes) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    const char* name;
+    std::string bytes;
+    int tagType;
+    Lines lines;
+    Lines times;
+  } cases[] = {
+      {"song.lrc",
+       EnhancedLrc,
+       kTagKaraoke,
+       {"[00:01:00]Hel[00:01:50]lo[00:02:00] moon[00:03:00]",
+        "[00:03:20]Good[00:03:70]night[00:04:50]", ""},
+       {"[00:01:00]", "[00:03:20]", "[01:30:00]"}},
+      {"song.lrc",
+       LineLrc,
+       kTagTime,
+       {"[00:01:00]Hello moon", "[00:03:20]Goodnight", ""},
+       {"[00:01:00]", "[00:03:20]", "[01:30:00]"}},
+      {"song.kar",
+       Kar,
+       kTagKaraoke,
+       {"[00:01:00]Hel[00:01:50]lo[00:02:00] moon", ""},
+       {"[00:01:00]", "[01:30:00]"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Saver s;
+    s.state.settings.UseBGM = s.state.settings.UseMessage = true;
+    s.state.settings.BGM = s.dir.Write("song.mp3", "");
+    s.state.settings.MESSAGE = s.dir.Write(c.name, c.bytes);
+    s.songs.LoadSong();
+    EXPECT_TRUE(s.state.settings.UseMessage);
+    EXPECT_TRUE(s.state.wordsImported);
+    EXPECT_EQ(s.state.lyrics.LyricTagType, c.tagType);
+    EXPECT_EQ(s.state.lyrics.LyricLines, c.lines);
+    EXPECT_EQ(s.state.lyrics.LineTimes, c.times);
+    EXPECT_EQ(s.state.lyrics.encoding, Encoding::Utf8);
+  }
+}
+
+TEST(ImportedWords, AMidiSongsTitleLinesGreetTheSong) {
+  for (bool useMessage : {true, false}) {
+    Saver s;
+    s.state.settings.UseBGM = true;
+    s.state.settings.UseMessage = useMessage;
+    s.state.settings.BGM = s.state.settings.MESSAGE = s.dir.Write("song.kar", Kar);
+    s.songs.LoadSong();
+    EXPECT_TRUE(s.state.playback.IsMidi);
+    // "|" breaks the message line, so a title's own "|" may not.
+    EXPECT_EQ(s.state.message.MessageText, useMessage ? "Paper Moon|No/body|" : AboutText());
+    EXPECT_EQ(s.state.message.MessageTime, 15000);
+  }
+}
+
+// A saver session on a music folder, driven by frames and keys.
+struct Session : test::SessionRig {
+  void Start(const std::string& ini) {
+    SaverSetup setup;
+    setup.width = 96;
+    setup.height = 64;
+    SessionRig::Start(setup, ini, 1000);
+  }
+  bool FrameAt(int position) {
+    player.position = position;
+    return Step(15);
+  }
+  void Press(int key, bool ctrl = false) { session->FormKeyDown(key, ctrl); }
+  // Music and words of the folder ("" for none), played on their own.
+  std::string Ini(const std::string& song, const std::string& words, bool timeTag) const {
+    return "[Option]\nUseBGM=1\nBGM=" + dir.File(song) +
+           "\nUseMessage=" + (words.empty() ? "0" : "1") + "\nMESSAGE=" + dir.File(words) +
+           "\nbFRepeat=0\nTimeTag=" + (timeTag ? "1" : "0") + "\n";
+  }
+};
+
+TEST(LyricOffset, EachSongTakesItsOwn) {
+  Session s;
+  s.player.length = 60000;
+  s.dir.Write("a.mp3", "");
+  s.dir.Write("a.qka", "[Karaoke]\niLyricOffset=500\n");
+  s.dir.Write("b.mp3", "");
+  s.dir.Write("b.qka", "[Karaoke]\niLyricOffset=-300\n");
+  s.dir.Write("c.mp3", "");
+  ASSERT_NO_FATAL_FAILURE(s.Start(s.Ini("a.mp3", "", false)));
+  const struct {
+    int key;  // 0: the song the saver started with
+    bool ctrl;
+    int offset;
+  } steps[] = {{0, false, 500},
+               {VkOem6, true, 550},
+               {VkRight, false, -300},
+               {VkRight, false, 0},
+               {VkRight, false, 500}};
+  for (const auto& step : steps) {
+    if (step.key) s.Press(step.key, step.ctrl);
+    SCOPED_TRACE(FileNamePart(s.session->settings().BGM));
+    EXPECT_EQ(s.session->settings().iLyricOffset, step.offset);
+    s.Step(15);  // a switch restarts the frame clock: this frame only takes the time
+    ASSERT_TRUE(s.FrameAt(10000));
+    EXPECT_EQ(s.session->playback().LyricClock, 10000 - step.offset);
+  }
+}
+
+TEST(ImportedWords, TimeEditSavesThemAsOurOwnFileThatIsFoundNextTime) {
+  Session s;
+  s.player.length = 60000;
+  s.dir.Write("other.mp3", "");
+  s.dir.Write("song.mp3", "");
+  const std::string lrc = s.dir.Write("song.lrc", EnhancedLrc);
+  ASSERT_NO_FATAL_FAILURE(s.Start(s.Ini("song.mp3", "song.lrc", true)));
+  ASSERT_TRUE(s.FrameAt(100));
+  ASSERT_EQ(s.session->CurrentLine(), 0);
+  s.player.position = 3500;
+  s.Press(VkSpace);
+  s.Press(VkF6);
+  EXPECT_EQ(s.shell.beeps, 1);
+  const std::string timed = s.dir.File("song_t.txt");
+  EXPECT_EQ(test::ReadAll(timed),
+            "[00:00:00]Hel[00:01:50]lo[00:02:00] moon[00:03:00]\r\n"
+            "[00:03:50]Good[00:03:70]night[00:04:50]\r\n");
+  EXPECT_EQ(test::ReadAll(lrc), EnhancedLrc);
+  EXPECT_FALSE(PathExists(s.dir.File("song_org.lrc")));
+  EXPECT_FALSE(PathExists(s.dir.File("song_t_org.txt")));
+
+  // Away and back: the song's words are now our own file, which the next
+  // save keeps once under the backup name before rewriting it.
+  s.Press(VkRight);
+  s.Press(VkRight);
+  EXPECT_EQ(s.session->settings().MESSAGE, timed);
+  s.Step(15);
+  ASSERT_TRUE(s.FrameAt(100));
+  s.Press(VkF6);
+  EXPECT_EQ(s.shell.beeps, 2);
+  EXPECT_EQ(test::ReadAll(s.dir.File("song_t_org.txt")), test::ReadAll(timed));
+  EXPECT_EQ(test::ReadAll(lrc), EnhancedLrc);
+}
+
+TEST(LyricOffset, TimeEditMarksOnTheMusicsOwnClockWhateverTheOffset) {
+  Session s;
+  s.player.length = 60000;
+  s.dir.Write("song.mp3", "");
+  s.dir.Write("song.txt", "a\nb\nc\n");
+  s.dir.Write("song.qka", "[Karaoke]\niLyricOffset=1000\n");
+  ASSERT_NO_FATAL_FAILURE(s.Start(s.Ini("song.mp3", "song.txt", true)));
+  ASSERT_TRUE(s.FrameAt(100));
+  s.player.position = 5000;
+  s.Press(VkSpace);
+  // The marked line is current at once, so the next Space marks the line after it.
+  ASSERT_TRUE(s.FrameAt(5100));
+  EXPECT_EQ(s.session->playback().LyricClock, 5100);
+  EXPECT_EQ(s.session->CurrentLine(), 1);
+  s.player.position = 5200;
+  s.Press(VkSpace);
+  s.Press(VkF6);
+  EXPECT_EQ(test::ReadAll(s.dir.File("song.txt")), "[00:00:00]a\r\n[00:05:00]b\r\n[00:05:20]c\r\n");
+  // The song's offset is kept for its plays outside the time-edit mode.
+  EXPECT_EQ(s.session->settings().iLyricOffset, 1000);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "lyrics/lyric_state.h"
@@ -69,6 +70,38 @@ TEST_F(MusicPlaybackTest, PositionComesFromThePlayerOrTheFrameClock) {
     EXPECT_EQ(pb.PlayPosition, c.expectPosition);
     EXPECT_EQ(pb.SongLength, c.expectLength);
     EXPECT_EQ(pb.LyricClock, LyricClockAt(c.expectPosition, 1.5f, 200));
+  }
+}
+
+TEST_F(MusicPlaybackTest, ASongsLyricOffsetMovesItsWordsLaterOnTopOfTheTextTiming) {
+  constexpr int Max = std::numeric_limits<int>::max();
+  constexpr int Min = std::numeric_limits<int>::min();
+  struct Case {
+    int position;
+    float ratio;
+    int textTiming, lyricOffset;
+    int clock;
+  } cases[] = {
+      {5000, 1.0f, 0, 0, 5000},
+      {5000, 1.0f, 0, 500, 4500},
+      {5000, 1.0f, 200, -300, 5100},
+      {5000, 1.5f, 200, 300, 7000},
+      {100, 1.0f, 0, 60000, -59900},
+      // Values straight from a hand-edited file: the sum is held, never wrapped.
+      {0, 1.0f, Max, Max, -Max},
+      {0, 1.0f, Min, Min, Max},
+      {0, 1.0f, Max, Min, 1},
+      {Max, 1.0f, 0, -60000, Max},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.position << " - " << c.textTiming << " - " << c.lyricOffset);
+    Playing(Max, c.position);
+    lyrics.TimeRatio = c.ratio;
+    UpdatePlayPosition(pb, &player, PlayClockSource{true, true, c.textTiming, c.lyricOffset},
+                       lyrics, 15);
+    EXPECT_EQ(pb.PlayPosition, c.position);
+    EXPECT_EQ(pb.LyricClock, c.clock);
   }
 }
 
