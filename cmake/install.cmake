@@ -17,6 +17,9 @@ set(QUIB_INSTALLED_FILES
     ${datadir}/quibkaraoke/demo/02-rain-song_t.txt
     ${datadir}/quibkaraoke/demo/03-lalala.mid
     ${datadir}/quibkaraoke/demo/03-lalala_t.txt
+    ${datadir}/quibkaraoke/demo/04-paper-boat.kar
+    ${datadir}/quibkaraoke/demo/05-morning-train.mp3
+    ${datadir}/quibkaraoke/demo/05-morning-train.lrc
     ${datadir}/quibkaraoke/demo/qkaraimg/01-night-sky.jpg
     ${datadir}/applications/quibkaraoke.desktop
     ${datadir}/icons/hicolor/scalable/apps/quibkaraoke.svg

@@ -3,11 +3,12 @@
 
 Music and words come from one table per song, so the lyric timing and the
 notes cannot drift apart: each note carries the piece of text sung on it.
-The MIDI files are written here byte by byte (standard library only); two of
-the songs are then rendered to Ogg Vorbis and MP3 with GStreamer's software
+The MIDI files are written here byte by byte (standard library only); three
+of the songs are then rendered to Ogg Vorbis and MP3 with GStreamer's software
 synthesiser, and the pictures and the 64 px icon are drawn with ImageMagick.
 The karaoke MIDI song (.kar) carries its words in text events and has no
-lyrics file.
+lyrics file; Morning Train's words are a line-timed lyrics file (.lrc) with
+a time on every word, as lyrics editors write them.
 
 The results are committed, so nobody needs to run this to try the saver.
 Needs, for the audio and picture steps: gst-launch-1.0 with midiparse,
@@ -16,7 +17,11 @@ gdk-pixbuf-thumbnailer for the icon (ImageMagick cannot read SVG without
 rsvg-convert).
 
     scripts/make_demo.py [--out resources/demo] [--work build/demo-src]
-                         [--skip-audio] [--skip-images] [--skip-icon]
+                         [--song STEM ...] [--skip-audio] [--skip-images]
+                         [--skip-icon]
+
+Ogg Vorbis files come out different on every run (the stream's serial number
+is random), so re-render a song only when its table changed: --song picks it.
 """
 
 import argparse
@@ -67,6 +72,9 @@ class Line:
     notes: str
     colour: str = ""  # a "#RRGGBB" for the line's colour tag
     prefix: str = ""  # tags without timing put in front (the wait style)
+    # Words wiped in the beat before the first note, such as a section name
+    # (the lrc style); the line before must leave that beat free.
+    lead: str = ""
 
 
 @dataclass
@@ -75,7 +83,9 @@ class Song:
     title: str
     tempo: int  # quarter notes per minute
     render: str  # "" keeps the MIDI file, else "ogg" or "mp3"
-    style: str  # "karaoke", "time" or "wait"; "kar": the words inside the MIDI file
+    # "karaoke", "time" or "wait": our own lyrics file in that style; "kar":
+    # the words inside the MIDI file; "lrc": a line-timed file with word times
+    style: str
     encoding: str  # "utf-8" or "cp932"
     melody_program: int
     chord_program: int
@@ -194,6 +204,34 @@ SONGS = [
         # The second half runs faster: the words must follow the tempo map.
         tempo_changes=[(40, 116)],
     ),
+    Song(
+        stem="05-morning-train",
+        title="Morning Train / あさのでんしゃ",
+        tempo=120,  # half a beat is 250 ms: every word time is whole hundredths
+        render="mp3",
+        style="lrc",
+        encoding="utf-8",
+        melody_program=22,  # harmonica
+        chord_program=25,  # steel guitar
+        bass_program=33,  # finger bass
+        groove="bounce",
+        intro=["G", "D"],
+        # Every line ends half a beat or more before the next one's time: the
+        # saver brings a line up 390 ms early, which would cut a last word
+        # that ran up to it short.
+        lines=[
+            Line(["G", "C"], "Morn/D4/1 ing/G4/1 _train/B4/1 _is/A4/.5 _roll/G4/.5 ing/G4/1 _by/E4/2"),
+            Line(["Em", "D"], "ま/B4/.5 ど/B4/.5 の/G4/1 そ/E4/.5 と/G4/.5 に/B4/1 _ひ/A4/1 か/F#4/.5 り/D4/1.5"),
+            Line(["C", "G"], "Tick/E5/1 et/D5/.5 _in/C5/.5 _my/G4/1 _pock/E4/.5 et/G4/.5 _off/B4/1 _we/A4/.5 _go/G4/1.5"),
+            Line(["Am", "D"], "か/A4/.5 ぜ/B4/.5 と/C5/1 いっ/E5/.5 しょ/C5/.5 に/A4/1 _ゆ/F#4/.5 こ/A4/.5 う/D5/1"),
+            Line(["C", "D"], "All/G4/.5 _a/A4/.5 board,/B4/1 _sing/C5/.5 _a/B4/.5 long/A4/1 _with/F#4/.5 _me/D5/2.5",
+                 lead="[Chorus] "),
+            Line(["Em", "C"], "ガ/B4/.5 タ/B4/.5 ン/G4/1 ゴ/B4/.5 ト/B4/.5 ン/G4/1 _は/E5/1 し/D5/.5 れ/C5/1.5"),
+            Line(["Am", "D"], "Ev/C5/.5 ery/B4/.5 _stop,/A4/1 _a/E4/.5 _new/A4/.5 _hel/C5/1 lo/D5/3"),
+            Line(["G", "G"], "つ/D5/.5 ぎ/B4/.5 の/G4/1 _え/A4/.5 き/B4/.5 _ま/A4/1 で/G4/3"),
+        ],
+        outro=["C", "G"],
+    ),
 ]
 
 
@@ -278,7 +316,43 @@ def LyricsText(song):
     return "\r\n".join(out) + "\r\n"
 
 
+def LrcTime(song, ms):
+    if ms % 10:
+        sys.exit(f"{song.stem}: {ms} ms is no whole hundredth; pick another tempo")
+    s = ms // 1000
+    return "%02d:%02d.%02d" % (s // 60, s % 60, (ms // 10) % 100)
+
+
+def LrcText(song):
+    """The enhanced LRC form: a line time, then each word's start as <time>
+    and a last <time> for when the line's final word ends. A space between
+    words goes before the next word's time, so the wipe reaches each word as
+    its note starts."""
+    def Piece(text, ms):
+        spaces = len(text) - len(text.lstrip(" "))
+        return text[:spaces] + "<%s>" % LrcTime(song, ms) + text[spaces:]
+
+    intro_ms = Ms(song, len(song.intro) * 4)
+    out = ["[ti:%s]" % song.title, "[ar:QUIB Karaoke demo]"]
+    out.append("[%s]" % LrcTime(song, 0) + Piece(song.title, 0) + "<%s>" % LrcTime(song, intro_ms - 500))
+    previous_end = len(song.intro) * 4  # beats, like the notes
+    for i, line in enumerate(song.lines):
+        notes = LineNotes(song, i)
+        first = notes[0].start - (1 if line.lead else 0)
+        if first < previous_end:
+            sys.exit(f"{song.stem}: line {i + 1} starts before the line above ends")
+        body = Piece(line.lead, Ms(song, first)) if line.lead else ""
+        body += "".join(Piece(n.text, Ms(song, n.start)) for n in notes)
+        previous_end = notes[-1].start + notes[-1].beats
+        body += "<%s>" % LrcTime(song, Ms(song, previous_end))
+        out.append("[%s]" % LrcTime(song, Ms(song, first)) + body)
+    return "\n".join(out) + "\n"
+
+
 def WriteLyrics(song, folder):
+    if song.style == "lrc":
+        WriteFile(os.path.join(folder, song.stem + ".lrc"), LrcText(song).encode("utf-8"))
+        return
     text = LyricsText(song)
     path = os.path.join(folder, song.stem + "_t.txt")
     data = text.encode("utf-8")
@@ -601,14 +675,21 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=os.path.join(ROOT, "resources", "demo"))
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "demo-src"))
+    parser.add_argument("--song", action="append", metavar="STEM",
+                        help="make only this song (may be given more than once)")
     parser.add_argument("--skip-audio", action="store_true", help="write only MIDI and lyrics")
     parser.add_argument("--skip-images", action="store_true")
     parser.add_argument("--skip-icon", action="store_true")
     args = parser.parse_args()
+    unknown = set(args.song or []) - {song.stem for song in SONGS}
+    if unknown:
+        sys.exit("no such song: " + ", ".join(sorted(unknown)))
     os.makedirs(args.out, exist_ok=True)
     os.makedirs(args.work, exist_ok=True)
 
     for song in SONGS:
+        if args.song and song.stem not in args.song:
+            continue
         midi = MidiBytes(song)
         if song.style != "kar":
             WriteLyrics(song, args.out)
