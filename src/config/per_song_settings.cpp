@@ -1,5 +1,7 @@
 #include "config/per_song_settings.h"
 
+#include <algorithm>
+
 #include "config/settings_file.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -36,7 +38,9 @@ int ReadLyricOffset(const std::string& bgm) {
   if (bgm.empty()) return 0;
   const std::string path = PerSongSettingsPath(bgm);
   if (!PathExists(path)) return 0;
-  return Profile(path).ReadInteger(OffsetSection, OffsetKey, 0);
+  // Held where the keys hold it: a hand-edited huge value would hide the words for good.
+  return std::clamp(Profile(path).ReadInteger(OffsetSection, OffsetKey, 0), -MaxLyricOffsetMs,
+                    MaxLyricOffsetMs);
 }
 
 std::string SavePerSongSettings(const Settings& s) {

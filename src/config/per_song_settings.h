@@ -16,8 +16,10 @@ std::string PerSongSettingsPath(const std::string& bgm);
 // its values; each missing key keeps the value in force.
 void ApplyPerSongSettings(Settings& s);
 
-// The song's lyric offset (iLyricOffset): ms its words are moved later; 0
-// when the per-song file or the key is missing. Read at every song load.
+// The song's lyric offset (iLyricOffset): ms its words are moved later, held
+// within +-MaxLyricOffsetMs; 0 when the per-song file or the key is missing.
+// Read at every song load.
+inline constexpr int MaxLyricOffsetMs = 60000;
 int ReadLyricOffset(const std::string& bgm);
 
 // Ctrl+F9: writes the current TextBack, iNoiseT, iNoiseC, iBackT and iLyricOffset into the

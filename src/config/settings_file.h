@@ -100,11 +100,11 @@ bool WriteSettingKey(Profile& profile, const SettingKey& key, const Settings& va
 
 // The saver's start: all 38 keys with the saver defaults.
 Settings ReadSaverSettings(const std::string& path);
-// The dialog's start: the 35 dialog keys with the dialog defaults (Speed and
+// The dialog's start: the 36 dialog keys with the dialog defaults (Speed and
 // Object keep their saver defaults).
 Settings ReadDialogSettings(const std::string& path);
 
-// The 35 dialog keys in the writer's order, every one every time. Stops at
+// The 36 dialog keys in the writer's order, every one every time. Stops at
 // the first refused key, leaving the keys after it unwritten, and gives the
 // refusal text in error. Each key lands through a temporary file and a
 // rename, so the file is never left half-written. New files get mode 0600

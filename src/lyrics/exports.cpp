@@ -24,10 +24,12 @@ ExportResult WriteExport(const std::string& bgm, const std::vector<std::string>&
     result.message = path + " に書き込めません";
     return result;
   }
-  // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string&&.
-  result.message = "\"";
-  result.message += FileNamePart(path);
-  result.message += "\" save completed.";
+  // Built by appending to a fresh string: GCC 12 warns falsely (-Wrestrict)
+  // on "literal" + string&&, and on assigning a literal to a member first.
+  std::string done = "\"";
+  done += FileNamePart(path);
+  done += "\" save completed.";
+  result.message = std::move(done);
   return result;
 }
 

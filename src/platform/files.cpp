@@ -186,6 +186,8 @@ void ListTree(const std::string& root, const std::string& relative, const std::s
     if (::lstat((root + path).c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       if (name[0] != '.' && depthLeft > 0) folders.push_back(path + "/");
+    } else if (S_ISLNK(st.st_mode) && IsDirectory(root + path)) {
+      continue;  // a link to a folder is neither entered nor a file
     } else if (MatchPattern(folded, name)) {
       names.push_back(path);
     }

@@ -147,6 +147,22 @@ void LyricsDisplay::RebuildCache(const Scene& scene, bool overlayOn) {
   cache_.SourceNext = cur + 2 < static_cast<int>(lines.size()) ? lines[cur + 1] : std::string();
 }
 
+void LyricsDisplay::RefreshUpcoming(const Scene& scene) {
+  const auto& lines = scene.lyrics.LyricLines;
+  // The empty line that ends every loaded song is never shown as the next line.
+  const std::string_view first =
+      lines.size() >= 2 ? std::string_view(lines[0]) : std::string_view();
+  if (cache_.ShownLine == -1 && first == cache_.SourceNext) return;
+  std::string next(first);
+  cache_.NextColour = TakeColourTag(next);
+  cache_.NextText = scene.settings.TimeTag ? StripLyricTagsKeepTime(next, scene.lyrics.encoding)
+                                           : StripLyricTags(next, scene.lyrics.encoding);
+  cache_.ShownLine = -1;
+  cache_.SourcePrev.clear();
+  cache_.SourceLine.clear();
+  cache_.SourceNext = first;
+}
+
 bool LyricsDisplay::SourceChanged(const Scene& scene) const {
   const auto& lines = scene.lyrics.LyricLines;
   const int cur = scene.CurrentLine;
@@ -300,6 +316,9 @@ void LyricsDisplay::DrawCurrentLine(Canvas& back, const FrameValues& f, const Sc
 void LyricsDisplay::DrawNextLine(Canvas& back, const FrameValues& f, const Scene& scene,
                                  bool overlayOn) {
   const Encoding enc = scene.lyrics.encoding;
+  // Before the first line is due, the next line is the song's first: not
+  // whatever the previous song left.
+  if (scene.CurrentLine < 0) RefreshUpcoming(scene);
   if (overlayOn) {
     if (scene.CurrentLine + 2 >= static_cast<int>(scene.lyrics.LyricLines.size())) {
       cache_.NextText = "*TextEnd*";

@@ -75,6 +75,7 @@ class LyricsDisplay {
  private:
   void RebuildCache(const Scene& scene, bool overlayOn);
   bool SourceChanged(const Scene& scene) const;
+  void RefreshUpcoming(const Scene& scene);
   void DrawCurrentLine(Canvas& back, const FrameValues& f, const Scene& scene, bool overlayOn);
   void DrawNextLine(Canvas& back, const FrameValues& f, const Scene& scene, bool overlayOn);
 

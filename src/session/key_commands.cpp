@@ -14,6 +14,7 @@
 #include "lyrics/exports.h"
 #include "platform/files.h"
 #include "platform/media_player.h"
+#include "platform/profile.h"
 #include "session/shell_services.h"
 #include "sound/master_volume.h"
 #include "sound/music_playback.h"
@@ -43,9 +44,8 @@ int StepLook(Settings& s, int Settings::*field) {
 }
 
 // One press moves the words this much; the offset stays within a minute
-// either way, more than any song's timing is off.
+// either way (MaxLyricOffsetMs), more than any song's timing is off.
 constexpr int LyricOffsetStepMs = 50;
-constexpr int MaxLyricOffsetMs = 60000;
 
 int StepLyricOffset(int offset, int direction) {
   const int64_t next = int64_t{offset} + direction * LyricOffsetStepMs;
@@ -235,12 +235,26 @@ void KeyCommands::CloseOrTimeEdit(int key, bool ctrl) {
       TakeMarkBack();
       return;
     case VkF6:
-      if (SaveTimedLyrics(TimedLyricsPath(), ctx_.lyrics.LyricLines, ctx_.message.MessageText) &&
-          ctx_.shell)
-        ctx_.shell->Beep();
+      SaveTiming();
       return;
     default:
       return;
+  }
+}
+
+void KeyCommands::SaveTiming() {
+  const std::string path = TimedLyricsPath();
+  if (!SaveTimedLyrics(path, ctx_.lyrics.LyricLines, ctx_.message.MessageText)) return;
+  if (ctx_.shell) ctx_.shell->Beep();
+  if (!ctx_.wordsImported) return;
+  // From now on the song's words are the file just saved: this run's next
+  // save, the next start and the song switch all take it.
+  ctx_.settings.MESSAGE = path;
+  ctx_.switchValues.MESSAGE = path;
+  ctx_.wordsImported = false;
+  if (!ctx_.settingsPath.empty()) {
+    Profile profile(ctx_.settingsPath);
+    WriteSettingKey(profile, *FindSettingKey("MESSAGE"), ctx_.settings);
   }
 }
 

@@ -25,6 +25,7 @@ class KeyCommands {
   void Seek(int key);
   void TakeMarkBack();
   std::string TimedLyricsPath() const;
+  void SaveTiming();
 
   SessionState& ctx_;
   SongSwitcher& songs_;

@@ -204,9 +204,11 @@ void SaverSession::StepSongEnd() {
   // BGM leaves the song keys something to step from.
   if (!next.empty()) s.BGM = next;
   songs_.SelectSong(s.BGM);
-  // The title replaces what the switch put up; a refused settings write
-  // goes on the line under it, or the user would never see it.
+  // The title replaces what the switch put up, with the song's own title
+  // lines under it; a refused settings write goes on the line after, or the
+  // user would never see it.
   state_.message.MessageText = SongTitle(s.BGM);
+  if (!state_.songNotice.empty()) state_.message.MessageText += "|" + state_.songNotice;
   const std::string refusal = songs_.SettingsWriteError();
   if (!refusal.empty()) state_.message.MessageText += "|" + refusal;
 }

@@ -34,6 +34,9 @@ struct SessionState {
   // The words came from another format than our own: the time-edit mode
   // then saves our own file beside the music and leaves theirs alone.
   bool wordsImported = false;
+  // The song's title and artist lines from its words file ("|" after each),
+  // empty when it has none.
+  std::string songNotice;
 
   int CurrentLine = -1;
   bool ShowNextLine = true;

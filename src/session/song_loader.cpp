@@ -101,16 +101,16 @@ void SongLoader::LoadSong() {
     next.encoding = words.encoding;
   }
   state_.wordsImported = s.UseMessage && words.imported;
-  // A MIDI file's title and artist lines are not sung; they greet the song.
-  if (s.UseMessage && !words.notices.empty()) {
-    std::string notice;
+  // A song file's title and artist lines are not sung; they greet the song.
+  state_.songNotice.clear();
+  if (s.UseMessage) {
     for (std::string line : words.notices) {
       std::replace(line.begin(), line.end(), '|', '/');  // "|" would break the line
-      notice += line;
-      notice += '|';
+      state_.songNotice += line;
+      state_.songNotice += '|';
     }
-    state_.message.MessageText = notice;
   }
+  if (!state_.songNotice.empty()) state_.message.MessageText = state_.songNotice;
   s.iLyricOffset = ReadLyricOffset(s.BGM);
 
   if (s.UseGaz && !s.Images.empty()) ScanImages(s.Images, state_.ImageFiles);

@@ -102,6 +102,8 @@ TEST(PerSongSettings, LyricOffsetIsTheKaraokeSectionsKeyOrZero) {
       {"[Karaoke]\r\niLyricOffset=1200\r\n", 1200},
       {"[Option]\niLyricOffset=500\n", 0},
       {"[Karaoke]\niLyricOffset=soon\n", 0},
+      {"[Karaoke]\niLyricOffset=2000000000\n", 60000},  // held where the keys hold it
+      {"[Karaoke]\niLyricOffset=-99999\n", -60000},
   };
   for (const auto& c : cases) {
     TempDir dir;

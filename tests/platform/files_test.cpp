@@ -54,6 +54,7 @@ TEST(Files, ListFolderTreeWalksTheFoldersBelowInPathOrder) {
   ASSERT_EQ(::symlink("..", dir.File("alpha/up").c_str()), 0);
   ASSERT_EQ(::symlink("alpha", dir.File("linked").c_str()), 0);
   ASSERT_EQ(::symlink("../zeta.mp3", dir.File("alpha/link.mp3").c_str()), 0);
+  ASSERT_EQ(::symlink("Beta", dir.File("folder.mp3").c_str()), 0);  // named like a song
   const struct {
     int maxDepth;
     std::vector<std::string> names;

@@ -261,6 +261,18 @@ TEST_F(LyricFrames, ANewSongOfTheSameLengthShowsItsOwnLines) {
   EXPECT_EQ(display.Cache().NextText, "new second");
 }
 
+TEST_F(LyricFrames, BeforeTheFirstLineIsDueTheNextLineIsTheNewSongsFirst) {
+  LoadSong(parts, {"old first", "old second"}, {0, 3000, 6000}, kTagPlain);
+  parts.CurrentLine = 0;
+  Draw(1000);
+  ASSERT_EQ(display.Cache().NextText, "old second");
+  LoadSong(parts, {"new first", "new second"}, {5000, 8000, 9000}, kTagTime);
+  parts.CurrentLine = -1;
+  EXPECT_FALSE(Draw(100));
+  EXPECT_EQ(parts.CurrentLine, -1);
+  EXPECT_EQ(display.Cache().NextText, "new first");
+}
+
 TEST_F(LyricFrames, TimeEditModeShowsTheLineWithItsTagAndReportsItDrawn) {
   LoadSong(parts, {"alpha", "beta"}, {0}, kTagTime);
   parts.lyrics.LineTimes = {"[00:00:00]"};  // only line 0 recorded so far

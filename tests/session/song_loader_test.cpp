@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/media_player.h"
+#include "platform/profile.h"
 #include "support/fake_shell.h"
 #include "support/session_rig.h"
 #include "support/song_files.h"
@@ -467,6 +468,9 @@ TEST(ImportedWords, TimeEditSavesThemAsOurOwnFileThatIsFoundNextTime) {
   EXPECT_EQ(test::ReadAll(lrc), EnhancedLrc);
   EXPECT_FALSE(PathExists(s.dir.File("song_org.lrc")));
   EXPECT_FALSE(PathExists(s.dir.File("song_t_org.txt")));
+  // The saved timing is the song's words from now on, at the next start too.
+  EXPECT_EQ(s.session->settings().MESSAGE, timed);
+  EXPECT_EQ(Profile(s.settingsPath).ReadString("Option", "MESSAGE", ""), timed);
 
   // Away and back: the song's words are now our own file, which the next
   // save keeps once under the backup name before rewriting it.
