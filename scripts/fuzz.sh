@@ -15,7 +15,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DQUIB_BENCH=OFF >/dev/null
 fi
 
-targets=${*:-"lyrics_file_fuzz line_ops_fuzz shorten_text_fuzz settings_file_fuzz jpeg_fuzz mpeg_length_fuzz midi_length_fuzz text_encoding_fuzz import_lrc_fuzz import_ass_fuzz import_ultrastar_fuzz import_midi_fuzz"}
+targets=${*:-"lyrics_file_fuzz line_ops_fuzz shorten_text_fuzz settings_file_fuzz jpeg_fuzz mpeg_length_fuzz midi_length_fuzz text_encoding_fuzz import_lrc_fuzz import_ass_fuzz import_ultrastar_fuzz import_midi_fuzz cdg_decoder_fuzz"}
 for t in $targets; do
   ninja -C "$build" "fuzz_$t" >/dev/null
 done
@@ -76,6 +76,9 @@ seed import_midi_fuzz \
   'MThd\000\000\000\006\000\000\000\001\001\340MTrk\000\000\0008\000\377\003\005Words\000\377\001\010@TSong A\000\377\001\003\134La\000\220<d\203`\377Q\003\017B@\000\377\001\003/la\203`\200<\000\000\377/\000' \
   'MThd\000\000\000\006\000\001\000\002\000`MTrk\000\000\000\022\000\377Q\003\007\241 `\377Q\003\003\320\220\000\377/\000MTrk\000\000\000$\000\220<d\000\377\005\004Row\0150>d\000\377\005\003%%-\0120\377\005\002ly\000\200<\000\000\377/\000' \
   'MThd\000\000\000\006\000\000\000\001\001\340MTrk\000\000\000#\000\360\003~\001\367\000\300\005\020\006\000\377Q\003\007\241 \020\377\005\002la\020\377Q\003\003\320\220\000\377/\000'
+seed cdg_decoder_fuzz \
+  '\011\001\0\0\005\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\011\002\0\0\003\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\011\006\0\0\002\011\001\002\041\022\014\077\0\0\0\0\0\0\0\0\0\0\0\0' \
+  '\011\036\0\0\074\0\003\060\0\017\0\0\0\0\0\0\0\0\0\0\0\0\0\0\011\046\0\0\0\005\021\061\052\025\0\0\0\0\0\0\0\0\0\0\0\0\0\0\011\030\0\0\0\023\053\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0'
 # Real pictures and music frames are better seeds than any text.
 seed_files() {
   dir="$build/corpus/$1"
