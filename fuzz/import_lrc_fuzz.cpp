@@ -4,20 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "import_checks.h"
 #include "lyrics/import_lrc.h"
-#include "lyrics/lyrics_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quib::ImportedLyrics out;
   const bool ok = quib::ImportLrc(std::string_view(reinterpret_cast<const char*>(data), size), out);
-  if (ok != !out.lines.empty()) __builtin_trap();
-  if (ok && out.tagType != quib::kTagTime && out.tagType != quib::kTagKaraoke) __builtin_trap();
-  int last = 0;
-  for (const auto& line : out.lines) {
-    if (!quib::BeginsWithTimeTag(line)) __builtin_trap();
-    const int start = quib::ParseTimeTag(line.substr(0, 10));
-    if (start < last) __builtin_trap();
-    last = start;
-  }
+  quib::fuzz::CheckImported(ok, out);
   return 0;
 }

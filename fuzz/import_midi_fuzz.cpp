@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "import_checks.h"
 #include "lyrics/import_midi.h"
 #include "lyrics/lyrics_format.h"
 #include "platform/media_length.h"
@@ -34,15 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   quib::ImportedLyrics out;
-  if (!quib::ImportMidiLyrics(bytes, out)) {
-    if (!out.lines.empty() || !out.notices.empty() || out.tagType != 0) __builtin_trap();
-  } else {
-    if (out.lines.empty() || out.tagType != quib::kTagKaraoke) __builtin_trap();
-    for (const std::string& line : out.lines) {
-      if (!quib::BeginsWithTimeTag(line)) __builtin_trap();
-      if (line.find_first_of("\r\n") != std::string::npos) __builtin_trap();
-    }
-  }
+  const bool ok = quib::ImportMidiLyrics(bytes, out);
+  quib::fuzz::CheckImported(ok, out);
+  if (ok && out.tagType != quib::kTagKaraoke) __builtin_trap();
 
   std::string copy;
   if (!quib::RewriteToOneTempo(bytes, copy) || copy.size() > quib::MaxMidiFileBytes) return 0;

@@ -5,63 +5,25 @@
 #include <string>
 #include <vector>
 
-#include "lyrics/lyrics_format.h"
+#include "lyrics/import_text.h"
 
 namespace quib {
 
 namespace {
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return out;
-}
-
-// Reads up to maxDigits digits at s[pos] (at least one); false otherwise.
-bool ReadNumber(std::string_view s, size_t& pos, size_t maxDigits, int64_t& value) {
-  const size_t first = pos;
-  value = 0;
-  while (pos < s.size() && IsDigit(s[pos])) {
-    if (pos - first == maxDigits) return false;
-    value = value * 10 + (s[pos] - '0');
-    ++pos;
-  }
-  return pos > first;
-}
-
-// "h:mm:ss.cc". The fraction is read as a decimal, so writers that give
-// milliseconds or tenths are read right too.
+// "h:mm:ss.cc", or with tenths or milliseconds as some writers give them.
 bool ReadAssTime(std::string_view s, int64_t& ms) {
-  s = Trim(s);
+  s = TrimBlanks(s);
   size_t pos = 0;
   int64_t hours = 0;
   int64_t minutes = 0;
   int64_t seconds = 0;
-  if (!ReadNumber(s, pos, 4, hours) || pos >= s.size() || s[pos++] != ':') return false;
-  if (!ReadNumber(s, pos, 2, minutes) || minutes > 59 || pos >= s.size() || s[pos++] != ':')
+  if (!ReadDigits(s, pos, 4, hours) || pos >= s.size() || s[pos++] != ':') return false;
+  if (!ReadDigits(s, pos, 2, minutes) || minutes > 59 || pos >= s.size() || s[pos++] != ':')
     return false;
-  if (!ReadNumber(s, pos, 2, seconds) || seconds > 59) return false;
+  if (!ReadDigits(s, pos, 2, seconds) || seconds > 59) return false;
   int64_t fraction = 0;
-  if (pos < s.size()) {
-    if (s[pos] != '.') return false;
-    const size_t first = ++pos;
-    if (!ReadNumber(s, pos, 3, fraction) || pos != s.size()) return false;
-    for (size_t n = pos - first; n < 3; ++n) fraction *= 10;
-  }
+  if (pos < s.size() && (s[pos] != '.' || !ReadSecondFraction(s, pos + 1, fraction))) return false;
   ms = (hours * 60 + minutes) * 60000 + seconds * 1000 + fraction;
   return true;
 }
@@ -85,7 +47,7 @@ bool ReadFormat(std::string_view value, Fields& fields) {
   f.count = 0;
   while (true) {
     const size_t comma = value.find(',');
-    const std::string name = Lower(Trim(value.substr(0, comma)));
+    const std::string name = AsciiFold(TrimBlanks(value.substr(0, comma)));
     size_t* slot = name == "start"    ? &f.start
                    : name == "end"    ? &f.end
                    : name == "effect" ? &f.effect
@@ -126,7 +88,7 @@ bool ReadEvent(std::string_view value, const Fields& fields, Event& e) {
     if (i == fields.effect) effect = field;
     if (i == fields.text) e.text = field;
   }
-  e.effect = Lower(Trim(effect));
+  e.effect = AsciiFold(TrimBlanks(effect));
   return times;
 }
 
@@ -146,13 +108,13 @@ bool ReadDuration(std::string_view block, size_t pos, int64_t& ms) {
   // takes no time.
   int64_t cs = 0;
   size_t digits = 0;
-  while (pos < block.size() && IsDigit(block[pos])) {
+  while (pos < block.size() && IsAsciiDigit(block[pos])) {
     // A duration past nine digits is days long: hold it rather than overflow.
     if (digits++ < 9) cs = cs * 10 + (block[pos] - '0');
     ++pos;
   }
   ms = cs * 10;
-  if (digits > 0 && pos + 1 < block.size() && block[pos] == '.' && IsDigit(block[pos + 1]))
+  if (digits > 0 && pos + 1 < block.size() && block[pos] == '.' && IsAsciiDigit(block[pos + 1]))
     ms += block[pos + 1] - '0';
   return true;
 }
@@ -217,16 +179,17 @@ bool ReadText(std::string_view text, int64_t start, int64_t end, TimedLine& line
 
   if (!karaoke) {
     line.syllables.clear();
-    line.text = Trim(plain);
+    line.text = TrimBlanks(plain);
     return !line.text.empty();
   }
   std::vector<Syllable>& syl = line.syllables;
-  const bool words =
-      std::any_of(syl.begin(), syl.end(), [](const Syllable& s) { return !Trim(s.text).empty(); });
+  const bool words = std::any_of(syl.begin(), syl.end(),
+                                 [](const Syllable& s) { return !TrimBlanks(s.text).empty(); });
   if (!words) return false;
-  while (!syl.front().text.empty() && IsBlank(syl.front().text.front()))
+  while (!syl.front().text.empty() && IsAsciiBlank(syl.front().text.front()))
     syl.front().text.erase(0, 1);
-  while (!syl.back().text.empty() && IsBlank(syl.back().text.back())) syl.back().text.pop_back();
+  while (!syl.back().text.empty() && IsAsciiBlank(syl.back().text.back()))
+    syl.back().text.pop_back();
   return true;
 }
 
@@ -234,24 +197,21 @@ bool ReadText(std::string_view text, int64_t start, int64_t end, TimedLine& line
 
 bool ImportAss(std::string_view utf8Text, ImportedLyrics& out) {
   out = ImportedLyrics{};
-  if (utf8Text.starts_with("\xEF\xBB\xBF")) utf8Text.remove_prefix(3);
-  std::vector<std::string> rawLines;
-  Encoding enc;
-  SplitLyricsText(utf8Text, rawLines, enc);
+  const std::vector<std::string> rawLines = ImportTextLines(utf8Text);
 
   Fields fields;
   bool inEvents = false;
   std::vector<Event> events;
   for (const std::string& raw : rawLines) {
     std::string_view line = raw;
-    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-    if (line.starts_with('[') && Trim(line).ends_with(']')) {
-      inEvents = Lower(Trim(line)) == "[events]";
+    while (!line.empty() && IsAsciiBlank(line.front())) line.remove_prefix(1);
+    if (line.starts_with('[') && TrimBlanks(line).ends_with(']')) {
+      inEvents = AsciiFold(TrimBlanks(line)) == "[events]";
       continue;
     }
     const size_t colon = line.find(':');
     if (!inEvents || colon == std::string_view::npos) continue;
-    const std::string key = Lower(Trim(line.substr(0, colon)));
+    const std::string key = AsciiFold(TrimBlanks(line.substr(0, colon)));
     const std::string_view value = line.substr(colon + 1);
     if (key == "format") {
       ReadFormat(value, fields);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lyrics/lyrics_format.h"
+#include "lyrics/import_text.h"
 
 namespace quib {
 
@@ -21,32 +21,6 @@ constexpr size_t PieceCost = 32;
 // Offsets beyond a day are no song's shift but a broken header.
 constexpr int64_t MaxOffsetMs = 24 * 3600 * 1000;
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// Reads up to maxDigits digits at s[pos] (at least one); false otherwise.
-bool ReadNumber(std::string_view s, size_t& pos, size_t maxDigits, int64_t& value) {
-  const size_t first = pos;
-  value = 0;
-  while (pos < s.size() && IsDigit(s[pos])) {
-    if (pos - first == maxDigits) return false;
-    value = value * 10 + (s[pos] - '0');
-    ++pos;
-  }
-  return pos > first;
-}
-
 // The text between the brackets of a time tag: "m:ss", "mmm:ss.x",
 // "mm:ss.xx", "mm:ss.xxx", or "mm:ss:xx" as some editors write it. The
 // fraction is decimal, so its length says whether it counts tenths,
@@ -55,16 +29,13 @@ bool ReadLrcTime(std::string_view s, int64_t& ms) {
   size_t pos = 0;
   int64_t minutes = 0;
   int64_t seconds = 0;
-  if (!ReadNumber(s, pos, 3, minutes) || pos >= s.size() || s[pos] != ':') return false;
+  if (!ReadDigits(s, pos, 3, minutes) || pos >= s.size() || s[pos] != ':') return false;
   ++pos;
-  if (!ReadNumber(s, pos, 2, seconds) || seconds > 59) return false;
+  if (!ReadDigits(s, pos, 2, seconds) || seconds > 59) return false;
   int64_t fraction = 0;
-  if (pos < s.size()) {
-    if (s[pos] != '.' && s[pos] != ':') return false;
-    const size_t first = ++pos;
-    if (!ReadNumber(s, pos, 3, fraction) || pos != s.size()) return false;
-    for (size_t n = pos - first; n < 3; ++n) fraction *= 10;
-  }
+  if (pos < s.size() &&
+      ((s[pos] != '.' && s[pos] != ':') || !ReadSecondFraction(s, pos + 1, fraction)))
+    return false;
   ms = minutes * 60000 + seconds * 1000 + fraction;
   return true;
 }
@@ -83,7 +54,7 @@ bool ReadTimeTagAt(std::string_view s, size_t& pos, char open, char close, int64
 
 // "[offset:+500]": the words come 500 ms earlier than their tags say.
 bool ReadOffset(std::string_view value, int64_t& ms) {
-  value = Trim(value);
+  value = TrimBlanks(value);
   bool negative = false;
   if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
     negative = value.front() == '-';
@@ -91,7 +62,7 @@ bool ReadOffset(std::string_view value, int64_t& ms) {
   }
   size_t pos = 0;
   int64_t v = 0;
-  if (!ReadNumber(value, pos, 9, v) || pos != value.size() || v > MaxOffsetMs) return false;
+  if (!ReadDigits(value, pos, 9, v) || pos != value.size() || v > MaxOffsetMs) return false;
   ms = negative ? -v : v;
   return true;
 }
@@ -136,7 +107,7 @@ void ReadWords(std::string_view rest, Written& w) {
   }
   if (!text.empty()) w.syllables.push_back({start, -1, std::move(text)});
   const bool words = std::any_of(w.syllables.begin(), w.syllables.end(),
-                                 [](const Syllable& s) { return !Trim(s.text).empty(); });
+                                 [](const Syllable& s) { return !TrimBlanks(s.text).empty(); });
   // Word times around no words: the line only clears the screen.
   if (!words) {
     w.syllables.clear();
@@ -147,13 +118,13 @@ void ReadWords(std::string_view rest, Written& w) {
 // A line that is no lyric (header tags, comments, stray text) gives
 // nothing; header tags it holds are noted.
 bool ReadLine(std::string_view line, Written& w, Header& header) {
-  line = Trim(line);
+  line = TrimBlanks(line);
   size_t pos = 0;
   int64_t ms = 0;
   while (true) {
     // Blanks between leading tags still leave the words to every one of them.
     size_t next = pos;
-    while (next < line.size() && IsBlank(line[next])) ++next;
+    while (next < line.size() && IsAsciiBlank(line[next])) ++next;
     if (!ReadTimeTagAt(line, next, '[', ']', ms)) break;
     w.times.push_back(ms);
     pos = next;
@@ -164,16 +135,15 @@ bool ReadLine(std::string_view line, Written& w, Header& header) {
     const size_t colon = line.find(':');
     if (close == std::string_view::npos || colon == std::string_view::npos || colon > close)
       return false;
-    std::string name(Trim(line.substr(1, colon - 1)));
-    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    const std::string_view value = Trim(line.substr(colon + 1, close - colon - 1));
+    const std::string name = AsciiFold(TrimBlanks(line.substr(1, colon - 1)));
+    const std::string_view value = TrimBlanks(line.substr(colon + 1, close - colon - 1));
     if (name == "ti" && header.title.empty()) header.title = value;
     if (name == "ar" && header.artist.empty()) header.artist = value;
     if (name == "offset" && !header.offsetSeen)
       header.offsetSeen = ReadOffset(value, header.offset);
     return false;
   }
-  ReadWords(Trim(line.substr(pos)), w);
+  ReadWords(TrimBlanks(line.substr(pos)), w);
   return true;
 }
 
@@ -221,10 +191,7 @@ void LayOut(const Written& w, int64_t offset, size_t& budget, std::vector<TimedL
 
 bool ImportLrc(std::string_view utf8Text, ImportedLyrics& out) {
   out = ImportedLyrics{};
-  if (utf8Text.starts_with("\xEF\xBB\xBF")) utf8Text.remove_prefix(3);
-  std::vector<std::string> rawLines;
-  Encoding enc;
-  SplitLyricsText(utf8Text, rawLines, enc);
+  const std::vector<std::string> rawLines = ImportTextLines(utf8Text);
 
   Header header;
   std::vector<Written> written;
@@ -233,7 +200,7 @@ bool ImportLrc(std::string_view utf8Text, ImportedLyrics& out) {
     if (ReadLine(raw, w, header)) written.push_back(std::move(w));
   }
   const bool words = std::any_of(written.begin(), written.end(), [](const Written& w) {
-    return w.wordTimed || !Trim(w.text).empty();
+    return w.wordTimed || !TrimBlanks(w.text).empty();
   });
   if (!words) return false;
 

@@ -1,10 +1,10 @@
 #include "platform/code_page.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/text_convert.h"
 
 namespace quib {
 
@@ -74,61 +74,15 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// One conversion descriptor per thread and direction: iconv_open is far too
-// slow for the drawing path, and a descriptor must not be shared between threads.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (ok()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-    return cd_;
-  }
-
- private:
-  iconv_t cd_;
-};
-
 // "CP932", not "SHIFT_JIS": only the former keeps 0x5C a backslash like the Windows code page.
-Converter& Cp932ToUtf16() {
-  thread_local Converter c("UTF-16LE", "CP932");
-  return c;
-}
-
-Converter& Utf8ToCp932() {
-  thread_local Converter c("CP932", "UTF-8");
-  return c;
-}
+constexpr std::string_view Cp932 = "CP932";
 
 std::u16string DecodeCp932(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size());
   size_t i = 0;
   const size_t n = bytes.size();
-  Converter& conv = Cp932ToUtf16();
+  const iconv_t cd = ThreadIconv("UTF-16LE", Cp932);
   char buf[512];
   while (i < n) {
     // ASCII maps to itself in CP932; only the other runs go through iconv.
@@ -142,11 +96,11 @@ std::u16string DecodeCp932(std::string_view bytes) {
     while (end < n && static_cast<unsigned char>(bytes[end]) >= 0x80) ++end;
     // A trail byte may be ASCII (0x40..0x7E): give iconv the byte after the run too.
     if (end < n) ++end;
-    if (!conv.ok()) {
+    if (cd == NoIconv) {
       for (; i < end; ++i) out.push_back(Replacement);
       continue;
     }
-    iconv_t cd = conv.get();
+    ResetIconv(cd);
     char* in = const_cast<char*>(bytes.data() + i);
     size_t inLeft = end - i;
     while (inLeft > 0) {
@@ -163,7 +117,7 @@ std::u16string DecodeCp932(std::string_view bytes) {
       out.push_back(Replacement);
       ++in;
       --inLeft;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      ResetIconv(cd);
     }
     i = end;
   }
@@ -271,7 +225,7 @@ std::string DecodeToUtf8(std::string_view bytes, Encoding enc) {
 std::string EncodeCp932(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  Converter& conv = Utf8ToCp932();
+  const iconv_t cd = ThreadIconv(Cp932, "UTF-8");
   for (size_t i = 0; i < utf8.size();) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
     if (c < 0x80) {
@@ -290,8 +244,12 @@ std::string EncodeCp932(std::string_view utf8) {
     size_t inLeft = len;
     char* o = buf;
     size_t oLeft = sizeof buf;
-    if (conv.ok() && iconv(conv.get(), &in, &inLeft, &o, &oLeft) != static_cast<size_t>(-1) &&
-        inLeft == 0)
+    bool converted = false;
+    if (cd != NoIconv) {
+      ResetIconv(cd);
+      converted = iconv(cd, &in, &inLeft, &o, &oLeft) != static_cast<size_t>(-1) && inLeft == 0;
+    }
+    if (converted)
       out.append(buf, static_cast<size_t>(o - buf));
     else
       out.push_back('?');

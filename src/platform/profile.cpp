@@ -43,23 +43,13 @@ std::vector<Line> SplitLines(std::string_view text) {
   return lines;
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The name of a "[name]" line, or false when the line is not a section header.
 bool SectionName(std::string_view line, std::string_view& name) {
-  line = Trim(line);
+  line = TrimBlanks(line);
   if (line.empty() || line.front() != '[') return false;
   line.remove_prefix(1);
   size_t close = line.find(']');
-  name = Trim(close == std::string_view::npos ? line : line.substr(0, close));
+  name = TrimBlanks(close == std::string_view::npos ? line : line.substr(0, close));
   return true;
 }
 
@@ -67,8 +57,8 @@ bool SectionName(std::string_view line, std::string_view& name) {
 bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
   size_t eq = line.find('=');
   if (eq == std::string_view::npos) return false;
-  key = Trim(line.substr(0, eq));
-  value = Trim(line.substr(eq + 1));
+  key = TrimBlanks(line.substr(0, eq));
+  value = TrimBlanks(line.substr(eq + 1));
   return true;
 }
 
@@ -90,7 +80,7 @@ Location Find(std::string_view text, const std::vector<Line>& lines, std::string
     std::string_view name;
     if (SectionName(line, name)) {
       if (inSection) break;  // only the first section of that name counts
-      if (EqualsNoCase(name, Trim(section))) {
+      if (EqualsNoCase(name, TrimBlanks(section))) {
         inSection = true;
         loc.sectionFound = true;
         loc.sectionLine = loc.lastContent = i;
@@ -98,9 +88,9 @@ Location Find(std::string_view text, const std::vector<Line>& lines, std::string
       continue;
     }
     if (!inSection) continue;
-    if (!Trim(line).empty()) loc.lastContent = i;
+    if (!TrimBlanks(line).empty()) loc.lastContent = i;
     std::string_view k, v;
-    if (!loc.keyFound && KeyValue(line, k, v) && EqualsNoCase(k, Trim(key))) {
+    if (!loc.keyFound && KeyValue(line, k, v) && EqualsNoCase(k, TrimBlanks(key))) {
       loc.keyFound = true;
       loc.keyLine = i;
     }
@@ -156,14 +146,14 @@ void Profile::Index(std::string_view text) {
 
 std::string Profile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
-  auto s = sections_.find(AsciiFold(Trim(section)));
+  auto s = sections_.find(AsciiFold(TrimBlanks(section)));
   if (s == sections_.end()) return def;
-  auto k = s->second.find(AsciiFold(Trim(key)));
+  auto k = s->second.find(AsciiFold(TrimBlanks(key)));
   return k == s->second.end() ? def : k->second;
 }
 
 bool ParseProfileInteger(const std::string& text, int& value) {
-  std::string_view s = Trim(text);
+  std::string_view s = TrimBlanks(text);
   // "0x1F" reads as hexadecimal only when it is longer than 2 characters.
   bool hex = false;
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {

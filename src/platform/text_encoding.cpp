@@ -1,6 +1,5 @@
 #include "platform/text_encoding.h"
 
-#include <iconv.h>
 #include <uchardet.h>
 
 #include <algorithm>
@@ -8,9 +7,9 @@
 #include <cstddef>
 #include <iterator>
 #include <utility>
-#include <vector>
 
 #include "platform/code_page.h"
+#include "platform/text_convert.h"
 
 namespace quib {
 
@@ -23,21 +22,6 @@ constexpr std::string_view Replacement = "\xEF\xBF\xBD";
 
 // The detector settles within a few kilobytes; a huge file only costs time.
 constexpr size_t MaxDetectBytes = size_t{1} << 20;
-
-const iconv_t NoDescriptor = reinterpret_cast<iconv_t>(-1);
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // Windows-1252 by table rather than iconv: iconv refuses the five bytes the
 // code page leaves undefined, and the last resort must take every byte. Those
@@ -56,49 +40,14 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
-// Descriptors per thread and charset, as in code_page.cpp: iconv_open is slow
-// and a descriptor must not be shared between threads. The detector names
-// only a few dozen charsets, but the cache is bounded all the same.
-class Descriptors {
- public:
-  Descriptors() = default;
-  Descriptors(const Descriptors&) = delete;
-  Descriptors& operator=(const Descriptors&) = delete;
-  ~Descriptors() { CloseAll(); }
-
-  iconv_t For(std::string_view charset) {
-    for (auto& [name, cd] : open_)
-      if (name == charset) return cd;
-    if (open_.size() >= MaxOpen) CloseAll();
-    std::string name(charset);
-    iconv_t cd = iconv_open("UTF-8", name.c_str());
-    // A charset iconv lacks is remembered too, so it is not asked again.
-    open_.emplace_back(std::move(name), cd);
-    return cd;
-  }
-
- private:
-  static constexpr size_t MaxOpen = 16;
-
-  void CloseAll() {
-    for (auto& [name, cd] : open_)
-      if (cd != NoDescriptor) iconv_close(cd);
-    open_.clear();
-  }
-
-  std::vector<std::pair<std::string, iconv_t>> open_;
-};
-
 // Appends bytes decoded from charset to out. Every sequence iconv refuses
 // becomes one U+FFFD and costs unit bytes (the code unit of UTF-16, one byte
 // elsewhere), so the loop always moves on. False when iconv lacks the
 // charset; *replaced counts the U+FFFD written.
 bool ConvertToUtf8(std::string_view bytes, std::string_view charset, size_t unit, std::string& out,
                    size_t* replaced = nullptr) {
-  thread_local Descriptors descriptors;
-  iconv_t cd = descriptors.For(charset);
-  if (cd == NoDescriptor) return false;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+  const iconv_t cd = ThreadIconv("UTF-8", charset);
+  if (cd == NoIconv) return false;
   size_t bad = 0;
   char buf[1024];
   char* in = const_cast<char*>(bytes.data());

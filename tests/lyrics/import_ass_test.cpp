@@ -1,13 +1,12 @@
 #include "lyrics/import_ass.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "lyrics/lyrics_format.h"
+#include "support/ffmpeg_cues.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -133,30 +132,6 @@ TEST(ImportAss, RefusesScriptsWithoutUsableEvents) {
   }
 }
 
-struct Cue {
-  int start;
-  int end;
-};
-
-// The cues an independent reader finds in a subtitle file, read from its
-// SubRip output; false when the reader is not installed.
-bool CuesOf(const std::string& path, std::vector<Cue>& cues) {
-  if (access("/usr/bin/ffmpeg", X_OK) != 0) return false;
-  const std::string cmd = "/usr/bin/ffmpeg -nostdin -v error -i '" + path + "' -f srt - 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return false;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) {
-    int h1, m1, s1, ms1, h2, m2, s2, ms2;
-    if (std::sscanf(buf, "%d:%d:%d,%d --> %d:%d:%d,%d", &h1, &m1, &s1, &ms1, &h2, &m2, &s2, &ms2) ==
-        8) {
-      cues.push_back(
-          {((h1 * 60 + m1) * 60 + s1) * 1000 + ms1, ((h2 * 60 + m2) * 60 + s2) * 1000 + ms2});
-    }
-  }
-  return pclose(p) == 0;
-}
-
 TEST(ImportAss, TimesAgreeWithAnIndependentReader) {
   // Durations that fill each line exactly, so its last tag is its end.
   const std::string text = Head +
@@ -165,8 +140,9 @@ TEST(ImportAss, TimesAgreeWithAnIndependentReader) {
                            Say("0:00:05.37", "0:00:06.00", "{\\k13}a{\\k20}{\\ko30}b") +
                            Say("0:01:10.00", "0:01:12.50", "{\\k250}Late");
   test::TempDir dir;
-  std::vector<Cue> cues;
-  if (!CuesOf(dir.Write("song.ass", text), cues)) GTEST_SKIP() << "/usr/bin/ffmpeg is missing";
+  std::vector<test::Cue> cues;
+  if (!test::FfmpegCues(dir.Write("song.ass", text), cues))
+    GTEST_SKIP() << "/usr/bin/ffmpeg is missing";
 
   ImportedLyrics out;
   ASSERT_TRUE(ImportAss(text, out));

@@ -1,13 +1,12 @@
 #include "lyrics/import_lrc.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "lyrics/lyrics_format.h"
+#include "support/ffmpeg_cues.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -151,30 +150,6 @@ TEST(ImportLrc, ManyRepeatsOfALongLineStayBounded) {
   EXPECT_EQ(out.lines.front(), "[00:01:00]" + words);
 }
 
-struct Cue {
-  int start;
-  int end;
-};
-
-// The cues an independent reader finds in a subtitle or lyrics file, read
-// from its SubRip output; false when the reader is not installed.
-bool CuesOf(const std::string& path, std::vector<Cue>& cues) {
-  if (access("/usr/bin/ffmpeg", X_OK) != 0) return false;
-  const std::string cmd = "/usr/bin/ffmpeg -nostdin -v error -i '" + path + "' -f srt - 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return false;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) {
-    int h1, m1, s1, ms1, h2, m2, s2, ms2;
-    if (std::sscanf(buf, "%d:%d:%d,%d --> %d:%d:%d,%d", &h1, &m1, &s1, &ms1, &h2, &m2, &s2, &ms2) ==
-        8) {
-      cues.push_back(
-          {((h1 * 60 + m1) * 60 + s1) * 1000 + ms1, ((h2 * 60 + m2) * 60 + s2) * 1000 + ms2});
-    }
-  }
-  return pclose(p) == 0;
-}
-
 TEST(ImportLrc, StartsAgreeWithAnIndependentReader) {
   const std::string text =
       "[ti:Witness]\n[ar:Nobody]\n"
@@ -184,8 +159,9 @@ TEST(ImportLrc, StartsAgreeWithAnIndependentReader) {
       "[00:12.3]Tenths\n"
       "[01:15.00]Past a minute\n";
   test::TempDir dir;
-  std::vector<Cue> cues;
-  if (!CuesOf(dir.Write("song.lrc", text), cues)) GTEST_SKIP() << "/usr/bin/ffmpeg is missing";
+  std::vector<test::Cue> cues;
+  if (!test::FfmpegCues(dir.Write("song.lrc", text), cues))
+    GTEST_SKIP() << "/usr/bin/ffmpeg is missing";
 
   ImportedLyrics out;
   ASSERT_TRUE(ImportLrc(text, out));

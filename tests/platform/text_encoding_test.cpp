@@ -1,36 +1,16 @@
 #include "platform/text_encoding.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
-#include <string_view>
 
 #include "platform/code_page.h"
+#include "support/song_files.h"
 
 namespace quib {
 namespace {
 
 using namespace std::string_literals;
-
-// The test's own bytes in a legacy encoding, made from UTF-8 by iconv.
-std::string Encode(std::string_view utf8, const char* charset) {
-  iconv_t cd = iconv_open(charset, "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "iconv lacks " << charset;
-    return {};
-  }
-  std::string out(utf8.size() * 4 + 8, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* o = out.data();
-  size_t oLeft = out.size();
-  if (iconv(cd, &in, &inLeft, &o, &oLeft) == static_cast<size_t>(-1))
-    ADD_FAILURE() << charset << " cannot hold " << utf8;
-  iconv_close(cd);
-  out.resize(out.size() - oLeft);
-  return out;
-}
 
 const std::string Japanese =
     "[00:12.00]静かな夜の街を歩いて\n"
@@ -77,7 +57,7 @@ TEST(TextEncoding, EveryEncodingComesBackAsTheOriginal) {
       {"Windows-1252", Western, "WINDOWS-1252", ""},
   };
   for (const auto& c : cases) {
-    std::string bytes = c.bom + (c.charset ? Encode(c.text, c.charset) : c.text);
+    std::string bytes = c.bom + (c.charset ? test::EncodeText(c.text, c.charset) : c.text);
     EXPECT_EQ(TextToUtf8(bytes), c.text) << c.name;
   }
 }
@@ -93,7 +73,7 @@ TEST(TextEncoding, ShortShiftJisLinesReadAsJapanese) {
       "[00:10.00]ありがとう、また明日。",
       "C:\\歌\\ことば",  // and a real backslash stays one
   };
-  for (const auto& line : lines) EXPECT_EQ(TextToUtf8(Encode(line, "CP932")), line);
+  for (const auto& line : lines) EXPECT_EQ(TextToUtf8(test::EncodeText(line, "CP932")), line);
 }
 
 // Western lines too short for the detector to be sure. The lean toward
@@ -109,11 +89,12 @@ TEST(TextEncoding, ShortWesternLinesStayWestern) {
       "[00:03.00]I don’t know what I’m singing",
       "[00:04.00]“Encore” – déjà vu…",
   };
-  for (const auto& line : lines) EXPECT_EQ(TextToUtf8(Encode(line, "WINDOWS-1252")), line);
+  for (const auto& line : lines)
+    EXPECT_EQ(TextToUtf8(test::EncodeText(line, "WINDOWS-1252")), line);
 }
 
 TEST(TextEncoding, DamagedInputBecomesValidUtf8) {
-  const std::string sjis = Encode(Japanese, "CP932");
+  const std::string sjis = test::EncodeText(Japanese, "CP932");
   struct Case {
     const char* name;
     std::string bytes;

@@ -37,20 +37,23 @@ std::string MusicSettings(const std::string& song, bool folderPlay, bool timeTag
          "\nTimeTag=" + (timeTag ? "1" : "0") + "\n";
 }
 
-TEST(SongEnd, IsComparedInHundredths) {
+TEST(SongEnd, TheFrameStepStartsOnlyAnEndedSongOver) {
+  // Where a song ends is SongAtEnd's to say, hundredths and all; the frame
+  // step must act on its answer and hand it the time-edit mode.
   struct Case {
-    int position, length;
+    const char* what;
+    int position;
     bool timeTag;
     bool ends;
   } cases[] = {
-      {179989, 180000, false, false}, {179990, 180000, false, false},  // 17999 < 18000
-      {180000, 180000, false, true},  {180000, 180009, false, true},   // the last 9 ms do not count
-      {250000, 180000, true, false},  // the time-edit mode plays on to the end
+      {"playing", 170000, false, false},
+      {"ended", 180000, false, true},
+      {"the time-edit mode plays on past the end", 250000, true, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.position);
+    SCOPED_TRACE(c.what);
     Saver s;
-    s.player.length = c.length;
+    s.player.length = 180000;
     ASSERT_NO_FATAL_FAILURE(s.Start(MusicSettings(s.dir.Write("song.mp3", ""), false, c.timeTag)));
     s.player.stopCount = s.player.playCount = 0;
     ASSERT_TRUE(s.FrameAt(c.position));
