@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace quib {
 
 namespace {
@@ -17,35 +19,6 @@ constexpr int64_t MaxBeat = 1'000'000'000;
 constexpr int64_t MaxBase = 1'000'000'000'000;
 // Far beyond what a tag holds; clamping before the cast keeps it defined.
 constexpr double MaxTimeMs = 1e12;
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-std::string_view TrimLeft(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  s = TrimLeft(s);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (x != b[i]) return false;
-  }
-  return true;
-}
 
 // The lines up to the song's end: a line "E" (leading blanks and anything
 // after a blank allowed); nothing after it belongs to the song.
@@ -60,8 +33,8 @@ std::vector<std::string_view> SongLines(std::string_view text) {
     pos = end;
     if (pos < text.size() && text[pos] == '\r') ++pos;
     if (pos < text.size() && text[pos] == '\n') ++pos;
-    const std::string_view body = TrimLeft(line);
-    if (!body.empty() && body[0] == 'E' && (body.size() == 1 || IsBlank(body[1]))) break;
+    const std::string_view body = TrimBlanksLeft(line);
+    if (!body.empty() && body[0] == 'E' && (body.size() == 1 || IsAsciiBlank(body[1]))) break;
     lines.push_back(line);
   }
   return lines;
@@ -80,13 +53,13 @@ Headers ReadHeaders(const std::vector<std::string_view>& lines) {
       {"AUDIO", &Headers::audio},
   };
   for (std::string_view line : lines) {
-    line = TrimLeft(line);
+    line = TrimBlanksLeft(line);
     if (line.empty() || line[0] != '#') continue;
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::string_view key = Trim(line.substr(1, colon - 1));
+    const std::string_view key = TrimBlanks(line.substr(1, colon - 1));
     for (const auto& [name, field] : known) {
-      if (EqualsNoCase(key, name) && !(h.*field)) h.*field = Trim(line.substr(colon + 1));
+      if (EqualsNoCase(key, name) && !(h.*field)) h.*field = TrimBlanks(line.substr(colon + 1));
     }
   }
   return h;
@@ -94,7 +67,7 @@ Headers ReadHeaders(const std::vector<std::string_view>& lines) {
 
 // A decimal number with "." or "," before its fraction ("272,5").
 bool ReadDecimal(std::string_view s, double& value) {
-  s = Trim(s);
+  s = TrimBlanks(s);
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   char buf[64];
   if (s.empty() || s.size() >= sizeof buf) return false;
@@ -114,7 +87,7 @@ bool TakeInt(std::string_view& s, int64_t& value) {
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
   const size_t first = i;
   int64_t v = 0;
-  while (i < s.size() && IsDigit(s[i])) {
+  while (i < s.size() && IsAsciiDigit(s[i])) {
     v = v * 10 + (s[i] - '0');
     if (v > MaxBeat) return false;
     ++i;
@@ -127,7 +100,7 @@ bool TakeInt(std::string_view& s, int64_t& value) {
 
 bool TakeBlanks(std::string_view& s) {
   const size_t before = s.size();
-  s = TrimLeft(s);
+  s = TrimBlanksLeft(s);
   return s.size() < before;
 }
 
@@ -143,8 +116,8 @@ struct Note {
 bool ReadNote(std::string_view line, Note& note) {
   if (line.empty()) return false;
   const char type = line[0];
-  if (type <= ' ' || type > '~' || IsDigit(type) || type == '#' || type == '-' || type == 'E' ||
-      type == 'P') {
+  if (type <= ' ' || type > '~' || IsAsciiDigit(type) || type == '#' || type == '-' ||
+      type == 'E' || type == 'P') {
     return false;
   }
   line.remove_prefix(1);
@@ -161,7 +134,7 @@ bool ReadNote(std::string_view line, Note& note) {
   }
   // One blank separates the pitch from the text; a second one is the text's
   // own and marks the start of a word.
-  if (!IsBlank(line[0])) return false;
+  if (!IsAsciiBlank(line[0])) return false;
   note.text = line.substr(1);
   return true;
 }
@@ -169,8 +142,8 @@ bool ReadNote(std::string_view line, Note& note) {
 // "P1", "P 2": the voice that the following notes belong to.
 bool ReadVoice(std::string_view line, int64_t& voice) {
   if (line.empty() || line[0] != 'P') return false;
-  line = TrimLeft(line.substr(1));
-  return TakeInt(line, voice) && voice >= 0 && Trim(line).empty();
+  line = TrimBlanksLeft(line.substr(1));
+  return TakeInt(line, voice) && voice >= 0 && TrimBlanks(line).empty();
 }
 
 // How far "- beat" or "- beat beat2" moves the base of a relative song: the
@@ -180,7 +153,7 @@ int64_t PhraseShift(std::string_view line) {
   int64_t shift = 0;
   int64_t v = 0;
   for (int i = 0; i < 2; ++i) {
-    line = TrimLeft(line);
+    line = TrimBlanksLeft(line);
     if (!TakeInt(line, v)) break;
     shift = v;
   }
@@ -189,7 +162,7 @@ int64_t PhraseShift(std::string_view line) {
 
 bool HasWords(const TimedLine& line) {
   for (const Syllable& s : line.syllables) {
-    if (!Trim(s.text).empty()) return true;
+    if (!TrimBlanks(s.text).empty()) return true;
   }
   return false;
 }
@@ -236,7 +209,7 @@ bool ImportUltraStar(std::string_view utf8Text, ImportedLyrics& out) {
   int64_t base = 0;
   bool shown = true;  // notes before any voice marker belong to the one voice
   for (std::string_view line : lines) {
-    line = TrimLeft(line);
+    line = TrimBlanksLeft(line);
     if (line.empty() || line[0] == '#') continue;
     int64_t voice = 0;
     if (ReadVoice(line, voice)) {
@@ -291,7 +264,7 @@ bool LooksLikeUltraStar(std::string_view utf8Text) {
   if (!h.title && !h.bpm) return false;
   Note note;
   return std::any_of(lines.begin(), lines.end(),
-                     [&](std::string_view line) { return ReadNote(TrimLeft(line), note); });
+                     [&](std::string_view line) { return ReadNote(TrimBlanksLeft(line), note); });
 }
 
 std::string UltraStarMusicFile(std::string_view utf8Text) {

@@ -34,8 +34,13 @@ inline bool IsAsciiBlank(char c) {
 
 // The formats read here pad their fields with spaces and tabs only; a
 // full-width space belongs to the text.
-inline std::string_view TrimBlanks(std::string_view s) {
+inline std::string_view TrimBlanksLeft(std::string_view s) {
   while (!s.empty() && IsAsciiBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+inline std::string_view TrimBlanks(std::string_view s) {
+  s = TrimBlanksLeft(s);
   while (!s.empty() && IsAsciiBlank(s.back())) s.remove_suffix(1);
   return s;
 }
