@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/midi_file.h"
 #include "platform/text_encoding.h"
 
@@ -40,35 +41,18 @@ struct Piece {
   std::string_view bytes;
 };
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t';
-}
-
 bool HasWords(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return !IsSpace(c); });
-}
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return std::any_of(s.begin(), s.end(), [](char c) { return !IsAsciiBlank(c); });
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t k = 0; k < prefix.size(); ++k)
-    if (Lower(s[k]) != Lower(prefix[k])) return false;
-  return true;
-}
-
-std::string_view TrimSpaces(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
+  return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 // Editors leave cue marks among the lyric events ("%-", "%+", "Track-2")
 // that are nothing to sing.
 bool IsCueMark(std::string_view s) {
-  while (!s.empty() && (IsSpace(s.front()) || s.front() == '\r' || s.front() == '\n'))
+  while (!s.empty() && (IsAsciiBlank(s.front()) || s.front() == '\r' || s.front() == '\n'))
     s.remove_prefix(1);
   if (StartsWithNoCase(s, "track-")) return true;
   if (s.empty() || s.front() != '%') return false;
@@ -108,7 +92,7 @@ size_t Syllables(const std::vector<Piece>& pieces) {
 }
 
 bool IsWordsTrack(std::string_view name) {
-  name = TrimSpaces(name);
+  name = TrimBlanks(name);
   return name.size() == 5 && StartsWithNoCase(name, "words");
 }
 
@@ -255,7 +239,7 @@ bool ImportMidiLyrics(std::string_view fileBytes, ImportedLyrics& out) {
   size_t titles = 0;
   for (const TextEvent& e : events) {
     if (!IsHeader(e) || e.bytes.size() < 2 || e.bytes[1] != 'T') continue;
-    const std::string_view title = TrimSpaces(e.bytes.substr(2));
+    const std::string_view title = TrimBlanks(e.bytes.substr(2));
     if (!title.empty() && titles < MaxTitles &&
         std::find(texts.begin(), texts.end(), title) == texts.end()) {
       texts.push_back(title);
@@ -288,7 +272,7 @@ bool ImportMidiLyrics(std::string_view fileBytes, ImportedLyrics& out) {
   for (TimedLine& line : lines) {
     // Every line starts with a syllable that is not all space.
     std::vector<Syllable>& syl = line.syllables;
-    while (IsSpace(syl.back().text.back())) {
+    while (IsAsciiBlank(syl.back().text.back())) {
       syl.back().text.erase(syl.back().text.find_last_not_of(" \t") + 1);
       if (syl.back().text.empty()) syl.pop_back();
     }
