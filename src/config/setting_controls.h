@@ -21,6 +21,7 @@ struct SettingControls {
   bool CheckBox1 = false;    // UseBGM
   bool CBoxRepeat = false;   // bFRepeat
   bool CBoxRecurse = false;  // bFRecurse
+  bool CBoxCdgKey = false;   // bCdgKey
   bool CheckBox3 = false;    // UseAutoPitch (kept hidden, written back)
   std::string Edit1;         // BGM
   bool CheckBox2 = false;    // UseMessage

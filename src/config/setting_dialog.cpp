@@ -118,8 +118,8 @@ W* Bound(const QWidget& dialog, const DialogControl& control) {
 struct TSetting::Widgets {
   QCheckBox *CheckBox7, *CheckBox6, *CheckBox5, *CheckKey, *MouseMove, *MouseClick;
   QSpinBox *CSpinEdit1, *CSpinEdit2, *CSpinEdit3;
-  QCheckBox *CheckBox1, *CBoxRepeat, *CBoxRecurse, *CheckBox3, *CheckBox2, *CheckBox4, *CheckBox13,
-      *CheckBox14;
+  QCheckBox *CheckBox1, *CBoxRepeat, *CBoxRecurse, *CBoxCdgKey, *CheckBox3, *CheckBox2, *CheckBox4,
+      *CheckBox13, *CheckBox14;
   QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
   QPushButton *Button1, *Button2, *Button3, *BitBtn1, *BitBtn2;
   QComboBox *ComboBox1, *ComboBox2, *ComboBox3, *ComboBox4, *ComboBox5, *ComboBox6, *ComboBox7;
@@ -145,7 +145,7 @@ TSetting::TSetting(const std::string& settingsPath, QWidget* parent)
     QString chosen = QFileDialog::getOpenFileName(
         this, QString::fromUtf8("BGMファイルの選択"),
         QFile::decodeName(model_.OpenDialog1InitialDir.c_str()),
-        QString::fromUtf8("オーディオファイル (*.mid *.kar *.wav *.mp3 *.mp2 *.wma *.ogg)"));
+        QString::fromUtf8("オーディオファイル (*.mid *.kar *.wav *.mp3 *.mp2 *.wma *.ogg *.zip)"));
     path = QFile::encodeName(chosen).toStdString();
     return !chosen.isEmpty();
   };
@@ -153,7 +153,7 @@ TSetting::TSetting(const std::string& settingsPath, QWidget* parent)
     QString chosen = QFileDialog::getOpenFileName(
         this, QString::fromUtf8("メッセージファイルの選択"),
         QFile::decodeName(model_.OpenDialog2InitialDir.c_str()),
-        QString::fromUtf8("歌詞ファイル (*.txt *.lrc *.ass *.ssa *.kar *.mid)"));
+        QString::fromUtf8("歌詞ファイル (*.txt *.lrc *.ass *.ssa *.kar *.mid *.cdg *.zip)"));
     path = QFile::encodeName(chosen).toStdString();
     return !chosen.isEmpty();
   };
@@ -214,6 +214,7 @@ void TSetting::Build() {
   w.Edit1 = NewPathEdit("BGM", options);
   w.Button1 = NewBrowse("Button1", options);
   w.CheckBox2 = NewCheck("UseMessage", "テキストを表示", options);
+  w.CBoxCdgKey = NewCheck("bCdgKey", "CD+Gの背景を透過", options);
   w.ComboBox2 = NewList("WipeStyle", options);
   w.Edit2 = NewPathEdit("MESSAGE", options);
   w.Button2 = NewBrowse("Button2", options);
@@ -230,7 +231,7 @@ void TSetting::Build() {
   optionRows->setSpacing(3);
   optionRows->addLayout(Row({w.CheckBox1, w.CBoxRepeat, w.CBoxRecurse}));
   optionRows->addLayout(Row({w.Edit1, w.Button1}, false));
-  optionRows->addLayout(Row({w.CheckBox2, NewLabel("ワイプ", options), w.ComboBox2}));
+  optionRows->addLayout(Row({w.CheckBox2, NewLabel("ワイプ", options), w.ComboBox2, w.CBoxCdgKey}));
   optionRows->addLayout(Row({w.Edit2, w.Button2}, false));
   optionRows->addLayout(
       Row({w.CheckBox4, w.CheckBox13, NewLabel("スタイル", options), w.ComboBox1}));

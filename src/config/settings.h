@@ -30,6 +30,9 @@ struct Settings {
   int TextBack = 0;
   bool bFRepeat = true;
   bool bFRecurse = false;  // folder play takes the folders below the song's too
+  // A picture-subcode song's background colour lets the saver's own
+  // backgrounds through; off, its picture is opaque, as on a television.
+  bool bCdgKey = true;
   bool UsePass = false;
   std::string Password;
   // [Effect]

@@ -109,7 +109,7 @@ constexpr const char* OpacityItems[] = {" 0%（軽い）", "10%", "20%", "30%", 
                                         "50%",         "60%", "70%", "80%", "90%"};
 
 // The writer's order. Where the dialog's default is not mentioned it is the saver's.
-constexpr std::array<SettingKey, 38> Table = {{
+constexpr std::array<SettingKey, 39> Table = {{
     HandSet("Setting", "Speed", &Settings::Speed, 0),
     HandSet("Setting", "Object", &Settings::Object, 200),
     Bool("Setting", "StopOnKey", &Settings::StopOnKey, true, true, Check("CheckKey", &C::CheckKey)),
@@ -174,6 +174,7 @@ constexpr std::array<SettingKey, 38> Table = {{
          Check("CBoxRepeat", &C::CBoxRepeat)),
     Bool("Option", "bFRecurse", &Settings::bFRecurse, false, false,
          Check("CBoxRecurse", &C::CBoxRecurse)),
+    Bool("Option", "bCdgKey", &Settings::bCdgKey, true, true, Check("CBoxCdgKey", &C::CBoxCdgKey)),
     Text("Option", "Password", &Settings::Password, "", "M.LYMO",
          Edit("Edit4", &C::Edit4, ControlKind::Password)),
 }};

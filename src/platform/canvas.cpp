@@ -549,6 +549,70 @@ void Canvas::TransparentFrom(int dx, int dy, int dw, int dh, const Canvas& src, 
   Transfer(*impl_, dx, dy, dw, dh, *src.impl_, sx, sy, sw, sh, TransferOp::Key, ToArgb(key), 0);
 }
 
+void Canvas::DrawIndexed(int dx, int dy, int dw, int dh, const uint8_t* indices, int sw, int sh,
+                         const Colour* palette, int paletteSize, int skipIndex) {
+  Impl& d = *impl_;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || !indices || !palette || !d.bits) return;
+  const int i0 = std::max(0, -dx), i1 = std::min(dw, d.width - dx);
+  const int j0 = std::max(0, -dy), j1 = std::min(dh, d.height - dy);
+  if (i0 >= i1 || j0 >= j1) return;
+  // edge[k]: the first destination column showing source column k or later,
+  // with StretchFrom's centre sampling: column(i) = (2i + 1) * sw / (2 * dw).
+  thread_local std::vector<int> edge;
+  edge.resize(static_cast<size_t>(sw) + 1);
+  for (int k = 0; k <= sw; ++k) {
+    const int64_t num = 2 * int64_t{k} * dw - sw;
+    const int64_t first = num <= 0 ? 0 : (num + 2 * int64_t{sw} - 1) / (2 * int64_t{sw});
+    edge[static_cast<size_t>(k)] = static_cast<int>(std::clamp<int64_t>(first, i0, i1));
+  }
+  uint32_t argb[256];
+  const int colours = std::clamp(paletteSize, 0, 256);
+  for (int c = 0; c < colours; ++c) argb[c] = ToArgb(palette[c]);
+
+  struct Run {
+    int x0, x1;
+    uint32_t argb;
+  };
+  thread_local std::vector<Run> runs;
+  uint32_t* dp = d.Pixels();
+  const kernels::RowKernels& rows = kernels::Active();
+  int64_t runsOfRow = -1;
+  bool wholeRow = false;  // the runs of the source row cover every column from i0 to i1
+  const uint32_t* drawnRow = nullptr;
+  for (int j = j0; j < j1; ++j) {
+    const int64_t r = (2 * int64_t{j} + 1) * sh / (2 * int64_t{dh});
+    uint32_t* row = dp + static_cast<ptrdiff_t>(dy + j) * d.stride + dx;
+    if (r == runsOfRow && wholeRow && runs.size() > 8) {
+      // A busy row that the one above already shows in full is one copy
+      // from a row still in the cache, cheaper than its runs one by one; a
+      // row of a few long runs fills faster than it copies.
+      std::memcpy(row + i0, drawnRow + i0, static_cast<size_t>(i1 - i0) * sizeof(uint32_t));
+      continue;
+    }
+    if (r != runsOfRow) {
+      // Consecutive destination rows mostly show one source row: its runs
+      // are worked out once for all of them.
+      runs.clear();
+      const uint8_t* src = indices + r * sw;
+      wholeRow = true;
+      for (int k = 0; k < sw;) {
+        const int index = src[k];
+        int end = k + 1;
+        while (end < sw && src[end] == index) ++end;
+        const int x0 = edge[static_cast<size_t>(k)], x1 = edge[static_cast<size_t>(end)];
+        if (index == skipIndex || index >= colours)
+          wholeRow = false;
+        else if (x0 < x1)
+          runs.push_back({x0, x1, argb[index]});
+        k = end;
+      }
+      runsOfRow = r;
+    }
+    for (const Run& run : runs) rows.fill(row + run.x0, run.x1 - run.x0, run.argb);
+    drawnRow = row;
+  }
+}
+
 const uint32_t* Canvas::Bits() const {
   return impl_->bits;
 }

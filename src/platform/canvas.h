@@ -123,6 +123,15 @@ class Canvas {
   void TransparentFrom(int dx, int dy, int dw, int dh, const Canvas& src, int sx, int sy, int sw,
                        int sh, Colour key);
 
+  // A picture of colour indices (sw x sh bytes, row after row) stretched
+  // nearest-neighbour onto (dx, dy, dw, dh) like StretchFrom, each index in
+  // its palette colour. Pixels whose index is skipIndex (-1: none) or lies
+  // outside the palette are left alone. Runs of one index are filled whole,
+  // so a picture blown up to most of a large screen costs little more than
+  // writing the pixels it covers.
+  void DrawIndexed(int dx, int dy, int dw, int dh, const uint8_t* indices, int sw, int sh,
+                   const Colour* palette, int paletteSize, int skipIndex);
+
   // Whole surface, for tests and the shell: rows of pixels in Qt's
   // 0xFFRRGGBB layout (not Colour's), row stride BytesPerLine(); it reflects
   // every drawing so far. Valid until the next SetSize or image load.

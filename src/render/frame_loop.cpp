@@ -24,7 +24,17 @@ FrameReport FrameLoop::Compose(const FrameValues& f, const Scene& sceneIn) {
   if (!SlideshowLayer::CoversScreen(scene)) {
     back.SetBrushStyle(BrushStyle::Solid);
     back.SetBrushColour(0);
-    back.FillRect(0, 0, f.W, f.H);
+    if (scene.cdg && !s.bCdgKey) {
+      // An opaque CD+G picture covers its rectangle whatever is drawn under
+      // it: clearing there too would write most of a large screen twice.
+      const CdgPlacement p = CdgLayer::Place(f.W, f.H);
+      back.FillRect(0, 0, f.W, p.y);
+      back.FillRect(0, p.y, p.x, p.y + p.h);
+      back.FillRect(p.x + p.w, p.y, f.W, p.y + p.h);
+      back.FillRect(0, p.y + p.h, f.W, f.H);
+    } else {
+      back.FillRect(0, 0, f.W, f.H);
+    }
     mascots.DrawBanner(back, f, scene);
     background.Draw(back, f, scene);
   }
@@ -36,7 +46,11 @@ FrameReport FrameLoop::Compose(const FrameValues& f, const Scene& sceneIn) {
 
   greeting.Draw(back, f, scene);
   FrameReport report;
-  report.lyricLineDrawn = lyrics.DrawLyricLines(back, f, scene);
+  // A CD+G song's words are its pictures.
+  if (scene.cdg)
+    cdg.Draw(back, f, scene);
+  else
+    report.lyricLineDrawn = lyrics.DrawLyricLines(back, f, scene);
   overlays.DrawOverlays(back, f, scene, lyrics);
   return report;
 }

@@ -5,6 +5,7 @@
 // generator they share.
 #include "platform/canvas.h"
 #include "render/background_layer.h"
+#include "render/cdg_layer.h"
 #include "render/frame_values.h"
 #include "render/greeting_layer.h"
 #include "render/layer.h"
@@ -42,6 +43,7 @@ class FrameLoop {
   NoiseLayer noise;
   GreetingLayer greeting;
   LyricsDisplay lyrics;
+  CdgLayer cdg;
   Overlays overlays;
 
  private:

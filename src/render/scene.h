@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "lyrics/cdg_decoder.h"
 #include "lyrics/line_ops.h"
 #include "lyrics/lyric_state.h"
 #include "platform/canvas.h"
@@ -36,6 +37,10 @@ struct Scene {
   int LyricClock = 0;
   int CurrentLine = -1;
   LineWindow window;  // of CurrentLine, from before it moved this frame
+
+  // A CD+G song's picture as it stands at LyricClock, drawn in place of the
+  // lyric lines; null for every other song.
+  const CdgScreen* cdg = nullptr;
 
   bool ShowNextLine = true;
   bool ShowObject = false;

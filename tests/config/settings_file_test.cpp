@@ -209,6 +209,7 @@ TEST(SettingsFile, WriterWritesTheDialogKeysInItsOrderIntoAPrivateFile) {
                                              "Option.UsePass",
                                              "Option.bFRepeat",
                                              "Option.bFRecurse",
+                                             "Option.bCdgKey",
                                              "Option.Password",
                                              "Effect.iNoiseT",
                                              "Effect.iNoiseC",

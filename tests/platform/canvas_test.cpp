@@ -300,6 +300,52 @@ TEST(Canvas, ColourKeyedCopy) {
   EXPECT_EQ(c.Pixel(7, 1), 0x000001u);
 }
 
+// An indexed picture lands where the colour-keyed stretch of the same
+// picture in colours lands, pixel for pixel: the same sampling, clipping and
+// key, however the picture is scaled or placed.
+TEST(Canvas, IndexedPictureMatchesTheKeyedStretch) {
+  constexpr int Sw = 7, Sh = 5;
+  const Colour palette[4] = {0x000010, 0x00FF00, 0x3040FF, 0xFFFFFF};
+  uint8_t indices[Sh][Sw];
+  Canvas colours(Sw, Sh);
+  for (int y = 0; y < Sh; ++y)
+    for (int x = 0; x < Sw; ++x) {
+      // Runs of one index, single pixels, and an index outside the palette.
+      indices[y][x] = static_cast<uint8_t>(x == 6 && y == 2 ? 9 : (x / 2 + y) % 4);
+      colours.SetPixel(x, y, indices[y][x] < 4 ? palette[indices[y][x]] : palette[0]);
+    }
+  struct Case {
+    int dx, dy, dw, dh, skip;
+  };
+  for (const Case& k : {Case{0, 0, 7, 5, -1}, Case{3, 2, 40, 23, -1}, Case{1, 1, 40, 23, 0},
+                        Case{-9, -4, 37, 29, 0}, Case{20, 10, 30, 30, 2}, Case{2, 3, 4, 3, -1}}) {
+    Canvas expected(32, 24), actual(32, 24);
+    for (Canvas* c : {&expected, &actual}) {
+      c->SetBrushColour(0x777777);
+      c->FillRect(0, 0, 32, 24);
+    }
+    // Index 9 and the skipped index stay out; 9 is drawn in colour 0 above, so
+    // key colour 0 out as well whenever index 0 is skipped.
+    if (k.skip == 0) {
+      expected.TransparentFrom(k.dx, k.dy, k.dw, k.dh, colours, 0, 0, Sw, Sh, palette[0]);
+    } else {
+      Canvas keyed(Sw, Sh);
+      const Colour none = 0x123457;  // in no picture
+      for (int y = 0; y < Sh; ++y)
+        for (int x = 0; x < Sw; ++x)
+          keyed.SetPixel(
+              x, y, indices[y][x] >= 4 || indices[y][x] == k.skip ? none : palette[indices[y][x]]);
+      expected.TransparentFrom(k.dx, k.dy, k.dw, k.dh, keyed, 0, 0, Sw, Sh, none);
+    }
+    actual.DrawIndexed(k.dx, k.dy, k.dw, k.dh, &indices[0][0], Sw, Sh, palette, 4, k.skip);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x)
+        ASSERT_EQ(actual.Pixel(x, y), expected.Pixel(x, y))
+            << "at " << x << "," << y << " drawing to " << k.dx << "," << k.dy << " " << k.dw << "x"
+            << k.dh << " skipping " << k.skip;
+  }
+}
+
 int Channel(Colour c, int shift) {
   return static_cast<int>((c >> shift) & 0xFF);
 }

@@ -40,6 +40,7 @@ struct SceneParts {
   int LyricClock = 0;
   int CurrentLine = -1;
   LineWindow window;
+  const CdgScreen* cdg = nullptr;
   bool ShowNextLine = true;
   bool ShowObject = false;
   int Season = 0;
@@ -57,6 +58,7 @@ struct SceneParts {
     s.LyricClock = LyricClock;
     s.CurrentLine = CurrentLine;
     s.window = window;
+    s.cdg = cdg;
     s.ShowNextLine = ShowNextLine;
     s.ShowObject = ShowObject;
     s.Season = Season;
