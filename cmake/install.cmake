@@ -20,6 +20,8 @@ set(QUIB_INSTALLED_FILES
     ${datadir}/quibkaraoke/demo/04-paper-boat.kar
     ${datadir}/quibkaraoke/demo/05-morning-train.mp3
     ${datadir}/quibkaraoke/demo/05-morning-train.lrc
+    ${datadir}/quibkaraoke/demo/06-blue-kite.mp3
+    ${datadir}/quibkaraoke/demo/06-blue-kite.cdg
     ${datadir}/quibkaraoke/demo/qkaraimg/01-night-sky.jpg
     ${datadir}/applications/quibkaraoke.desktop
     ${datadir}/icons/hicolor/scalable/apps/quibkaraoke.svg

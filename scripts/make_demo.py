@@ -3,25 +3,28 @@
 
 Music and words come from one table per song, so the lyric timing and the
 notes cannot drift apart: each note carries the piece of text sung on it.
-The MIDI files are written here byte by byte (standard library only); three
+The MIDI files are written here byte by byte (standard library only); four
 of the songs are then rendered to Ogg Vorbis and MP3 with GStreamer's software
 synthesiser, and the pictures and the 64 px icon are drawn with ImageMagick.
 The karaoke MIDI song (.kar) carries its words in text events and has no
 lyrics file; Morning Train's words are a line-timed lyrics file (.lrc) with
-a time on every word, as lyrics editors write them.
+a time on every word, as lyrics editors write them. Blue Kite's words are
+pictures: a CD+G subcode stream (.cdg) beside its MP3, drawn here tile by
+tile in a font rendered by ImageMagick and wiped in time with the notes.
 
 The results are committed, so nobody needs to run this to try the saver.
 Needs, for the audio and picture steps: gst-launch-1.0 with midiparse,
-fluiddec, vorbisenc, lamemp3enc and xingmux; ImageMagick's convert; iconv;
-gdk-pixbuf-thumbnailer for the icon (ImageMagick cannot read SVG without
-rsvg-convert).
+fluiddec, vorbisenc, lamemp3enc and xingmux; ImageMagick's convert (also for
+the .cdg) with the Liberation fonts; iconv; gdk-pixbuf-thumbnailer for the
+icon (ImageMagick cannot read SVG without rsvg-convert).
 
     scripts/make_demo.py [--out resources/demo] [--work build/demo-src]
                          [--song STEM ...] [--skip-audio] [--skip-images]
                          [--skip-icon]
 
 Ogg Vorbis files come out different on every run (the stream's serial number
-is random), so re-render a song only when its table changed: --song picks it.
+is random), so re-render a song only when its table changed: --song picks it
+and writes that song's files alone. The .cdg comes out the same every run.
 """
 
 import argparse
@@ -84,9 +87,10 @@ class Song:
     tempo: int  # quarter notes per minute
     render: str  # "" keeps the MIDI file, else "ogg" or "mp3"
     # "karaoke", "time" or "wait": our own lyrics file in that style; "kar":
-    # the words inside the MIDI file; "lrc": a line-timed file with word times
+    # the words inside the MIDI file; "lrc": a line-timed file with word times;
+    # "cdg": the words as pictures in a subcode packet stream
     style: str
-    encoding: str  # "utf-8" or "cp932"
+    encoding: str  # "utf-8", "cp932" or "ascii"
     melody_program: int
     chord_program: int
     bass_program: int
@@ -97,6 +101,7 @@ class Song:
     header: list = field(default_factory=list)  # lines put before the lyrics
     beats_per_line: int = 8
     tempo_changes: list = field(default_factory=list)  # (beat, quarter notes per minute)
+    pages: list = field(default_factory=list)  # lines on each screen of a picture song
 
 
 SONGS = [
@@ -231,6 +236,34 @@ SONGS = [
             Line(["G", "G"], "つ/D5/.5 ぎ/B4/.5 の/G4/1 _え/A4/.5 き/B4/.5 _ま/A4/1 で/G4/3"),
         ],
         outro=["C", "G"],
+    ),
+    Song(
+        stem="06-blue-kite",
+        title="Blue Kite",
+        tempo=125,  # a beat is 480 ms, exactly 144 picture packets
+        render="mp3",
+        style="cdg",
+        encoding="ascii",  # the picture font is drawn here from a Latin font
+        melody_program=79,  # ocarina
+        chord_program=24,  # nylon guitar
+        bass_program=33,  # finger bass
+        groove="pop",
+        # Four bars leave the title on screen for six seconds.
+        intro=["D", "G", "Em", "A"],
+        # The last line of a page ends by its fifth beat: the three beats
+        # after it clear the page and bring up the next one a second early.
+        lines=[
+            Line(["D", "G"], "Blue/F#4/1 _kite/A4/1 _up/D5/1 _in/B4/.5 _the/A4/.5 _sky/B4/3"),
+            Line(["Em", "A"], "Danc/G4/1 ing/B4/1 _on/A4/1 _the/G4/1 _wind/E4/3"),
+            Line(["D", "A"], "High/F#4/1 er/A4/1 _than/D5/1 _the/C#5/.5 _trees/A4/1.5"),
+            Line(["G", "D"], "Hold/B4/1 _the/A4/.5 _string/G4/1.5 _and/F#4/1 _run/A4/3"),
+            Line(["Em", "A"], "Look/G4/1 _how/B4/1 _far/E5/1 _it/D5/.5 _goes/C#5/1.5"),
+            Line(["Bm", "G"], "O/D5/.5 ver/B4/.5 _roofs/A4/1 _and/B4/1 _hills/F#4/4"),
+            Line(["G", "A"], "Till/G4/1 _the/A4/1 _sun/B4/1 _goes/C#5/1 _down/D5/3"),
+            Line(["D", "D"], "Bring/A4/1 _it/F#4/1 _home/E4/1 _a/F#4/.5 gain/D4/3.5"),
+        ],
+        outro=["G", "D"],
+        pages=[3, 2, 3],
     ),
 ]
 
@@ -646,6 +679,299 @@ def MakePictures(folder):
         os.replace(tmp, out)
 
 
+# ------------------------------------------------------------ picture song
+
+# A picture song is a stream of 24-byte subcode packets, 300 to the second:
+# each draws a 6 x 12 tile, fills the screen or loads colours on a 300 x 216
+# screen of colour indices whose outer tile on every side is the border.
+CDG_RATE = 300
+CDG_PACKET_BYTES = 24
+CDG_TILE_W, CDG_TILE_H = 6, 12
+CDG_COLUMNS, CDG_ROWS = 50, 18
+CDG_VISIBLE_W = (CDG_COLUMNS - 2) * CDG_TILE_W  # tile columns 1..48
+CDG_COMMAND = 9
+CDG_MEMORY_PRESET, CDG_BORDER_PRESET, CDG_TILE, CDG_TILE_XOR = 1, 2, 6, 38
+CDG_COLOURS_LOW, CDG_COLOURS_HIGH = 30, 31
+
+# The colour table, 4 bits a component. The wipe turns a lyric's ink from
+# WHITE to SUNG by an XOR with WHITE ^ SUNG on the ink pixels alone, so it
+# needs no second copy of the letters.
+BACKGROUND, WHITE, SUNG, BORDER, TITLE, SUBTITLE, RULE = 0, 1, 2, 4, 5, 6, 7
+CDG_PALETTE = [
+    (1, 2, 5),  # background: dark blue
+    (15, 15, 15),  # words not yet sung
+    (15, 9, 1),  # words sung
+    (4, 4, 4),  # unused
+    (0, 1, 3),  # border: a darker blue
+    (15, 14, 6),  # title
+    (9, 12, 15),  # title's second line
+    (8, 4, 12),  # the rule under the title
+] + [(g, g, g) for g in range(8, 16)]  # unused: a grey ramp
+
+LYRIC_POINTSIZE, LYRIC_BAND = 24, 2 * CDG_TILE_H
+TITLE_POINTSIZE, TITLE_BAND = 36, 3 * CDG_TILE_H
+# Lines of a page stand one tile row apart.
+LINE_GAP_ROWS = 1
+PAGE_LEAD_MS = 1200  # a page goes up this long before its first word
+PAGE_HOLD_MS = 120  # and stays this long after its last one
+# Packets due at one moment queue behind each other; more lateness than this
+# means the table asks for more drawing than the stream can carry.
+MAX_LATE_PACKETS = 30
+
+
+def CdgPacket(instruction, data=()):
+    data = list(data) + [0] * (16 - len(data))
+    if any(not 0 <= d < 64 for d in data):
+        sys.exit("picture packet data must fit in six bits")
+    return bytes([CDG_COMMAND, instruction, 0, 0] + data + [0, 0, 0, 0])
+
+
+def CdgPalette():
+    packets = []
+    for instruction, entries in ((CDG_COLOURS_LOW, CDG_PALETTE[:8]), (CDG_COLOURS_HIGH, CDG_PALETTE[8:])):
+        data = []
+        for r, g, b in entries:
+            data += [(r << 2) | (g >> 2), ((g & 3) << 4) | b]
+        packets.append(CdgPacket(instruction, data))
+    return packets
+
+
+def CdgClear():
+    # A memory preset repaints the border too, so the border follows it.
+    return [CdgPacket(CDG_MEMORY_PRESET, [BACKGROUND, 0]), CdgPacket(CDG_BORDER_PRESET, [BORDER])]
+
+
+def CdgPacketAt(ms):
+    return ms * CDG_RATE // 1000
+
+
+@dataclass
+class Bitmap:
+    width: int
+    rows: list  # band rows of 0/1, 1 is ink
+
+    def Column(self, x):
+        return [row[x] for row in self.rows]
+
+
+BITMAP_CACHE = {}
+
+
+def RenderText(text, pointsize):
+    """The text as ImageMagick draws it in LATIN_FONT: (width, rows of 0/1)."""
+    key = (text, pointsize)
+    if key not in BITMAP_CACHE:
+        # label: reads a file for a leading "@" and expands "%" escapes.
+        if not text or not text.isascii() or not text.isprintable() or set(text) & set("@%\\"):
+            sys.exit(f"picture text must be plain printable ASCII: {text!r}")
+        pbm = subprocess.run(["convert", "-font", LATIN_FONT, "-pointsize", str(pointsize), "label:" + text,
+                              "-threshold", "50%", "-compress", "none", "pbm:-"],
+                             check=True, stdout=subprocess.PIPE).stdout.split()
+        if pbm[0] != b"P1":
+            sys.exit("convert wrote no plain PBM")
+        width, height = int(pbm[1]), int(pbm[2])
+        bits = [int(b) for b in pbm[3:]]
+        if len(bits) != width * height:
+            sys.exit("convert wrote a short PBM")
+        BITMAP_CACHE[key] = (width, [bits[y * width:(y + 1) * width] for y in range(height)])
+    return BITMAP_CACHE[key]
+
+
+def InkColumns(rows):
+    return [x for x in range(len(rows[0])) if any(row[x] for row in rows)]
+
+
+def TextBitmap(text, pointsize, band):
+    """The text cut to band rows around the font's ascenders and descenders
+    (the same rows for every text, so lines share a baseline) and to its
+    first ink column (so prefixes of a line line up with the line)."""
+    _, reference = RenderText("Hdgjpqy", pointsize)
+    ink = [y for y, row in enumerate(reference) if any(row)]
+    top = max(0, (ink[0] + ink[-1] + 1 - band) // 2)
+    width, rows = RenderText(text, pointsize)
+    if any(any(row) for y, row in enumerate(rows) if not top <= y < top + band):
+        sys.exit(f"{text!r} does not fit in {band} rows at {pointsize} points")
+    rows = rows[top:top + band] + [[0] * width] * max(0, top + band - len(rows))
+    columns = InkColumns(rows)
+    left, right = columns[0], columns[-1] + 1
+    return Bitmap(right - left, [row[left:right] for row in rows])
+
+
+def PieceEnds(pieces, pointsize, band):
+    """The column just past each piece's ink in the line made of all pieces:
+    a line drawn up to that piece ends where the piece ends in the whole."""
+    ends = []
+    for k in range(len(pieces)):
+        prefix = "".join(pieces[:k + 1]).rstrip(" ")
+        ends.append(TextBitmap(prefix, pointsize, band).width)
+    return ends
+
+
+def TileBits(bitmap, left, row, column, tile_row):
+    """The 12 six-bit rows of screen tile (tile_row, column) cut from a
+    bitmap whose top-left pixel lies at (left, row * 12)."""
+    out = []
+    for y in range((tile_row - row) * CDG_TILE_H, (tile_row - row + 1) * CDG_TILE_H):
+        bits = 0
+        for i in range(CDG_TILE_W):
+            x = column * CDG_TILE_W + i - left
+            if 0 <= x < bitmap.width and bitmap.rows[y][x]:
+                bits |= 1 << (CDG_TILE_W - 1 - i)
+        out.append(bits)
+    return out
+
+
+def DrawBitmap(bitmap, left, row, colour):
+    """Tile packets that paint the bitmap's ink in colour over the
+    background; tiles without ink are left alone, they are background."""
+    if left < CDG_TILE_W or left + bitmap.width > CDG_VISIBLE_W + CDG_TILE_W:
+        sys.exit("picture text runs into the border")
+    if row < 1 or row + len(bitmap.rows) // CDG_TILE_H > CDG_ROWS - 1:
+        sys.exit("picture text runs into the border")
+    packets = []
+    # Column by column, so a line comes up from the left in whole letters.
+    for column in range(left // CDG_TILE_W, (left + bitmap.width - 1) // CDG_TILE_W + 1):
+        for tile_row in range(row, row + len(bitmap.rows) // CDG_TILE_H):
+            bits = TileBits(bitmap, left, row, column, tile_row)
+            if any(bits):
+                packets.append(CdgPacket(CDG_TILE, [BACKGROUND, colour, tile_row, column] + bits))
+    return packets
+
+
+def Centred(bitmap):
+    return CDG_TILE_W + (CDG_VISIBLE_W - bitmap.width) // 2
+
+
+class PacketSchedule:
+    """Packets with the packet index they are due at; those due at the
+    same index go out in the order they were added."""
+
+    def __init__(self):
+        self.items = []
+
+    def Add(self, due, packets):
+        for p in packets:
+            self.items.append((due, len(self.items), p))
+
+    def AddRun(self, due, packets):
+        """Packets meant to go out back to back from due on, as a drawing
+        that takes its time: one due a packet after the other."""
+        for k, p in enumerate(packets):
+            self.items.append((due + k, len(self.items), p))
+
+    def Bytes(self, total):
+        """The stream of total packets: each packet at its index or, when
+        more are due than fit, as soon after as the queue allows; the idle
+        ones do nothing. Times come from the index alone, so a late packet
+        never delays what is due after the queue has drained."""
+        out = bytearray()
+        at, late = 0, 0
+        for due, _, packet in sorted(self.items, key=lambda item: (item[0], item[1])):
+            if due > at:
+                out += bytes(CDG_PACKET_BYTES * (due - at))
+                at = due
+            late = max(late, at - due)
+            out += packet
+            at += 1
+        if late > MAX_LATE_PACKETS:
+            sys.exit(f"picture packets run {late} packets late; draw less at once")
+        if at > total:
+            sys.exit(f"picture packets run {at - total} packets past the end of the music")
+        out += bytes(CDG_PACKET_BYTES * (total - at))
+        return bytes(out)
+
+
+def TitleScreen(song):
+    title = TextBitmap(song.title, TITLE_POINTSIZE, TITLE_BAND)
+    subtitle = TextBitmap("QUIB karaoke demo", LYRIC_POINTSIZE, LYRIC_BAND)
+    # Title, a rule one row below it, the second line one row below that:
+    # eight tile rows, centred in the sixteen that show.
+    top = 1 + (CDG_ROWS - 2 - 8) // 2
+    packets = DrawBitmap(title, Centred(title), top, TITLE)
+    rule_row = top + 4
+    rule = [0] * 5 + [0x3F, 0x3F] + [0] * 5  # a two-pixel line through the tile's middle
+    for column in range(CDG_COLUMNS // 2 - 10, CDG_COLUMNS // 2 + 10):
+        packets.append(CdgPacket(CDG_TILE, [BACKGROUND, RULE, rule_row, column] + rule))
+    packets += DrawBitmap(subtitle, Centred(subtitle), top + 6, SUBTITLE)
+    return packets
+
+
+def WipeSchedule(schedule, pieces, bitmap, left, row):
+    """XOR tiles that turn the line's ink from white to orange a pixel
+    column at a time, each piece across its own note; pieces are
+    (text, start ms, end ms). Columns that fall on the same packet share
+    one tile packet."""
+    ends = PieceEnds([text for text, _, _ in pieces], LYRIC_POINTSIZE, LYRIC_BAND)
+    if ends[-1] != bitmap.width:
+        sys.exit("a line's pieces do not add up to the line")
+    start = 0
+    for (_, begin_ms, end_ms), end in zip(pieces, ends):
+        ink = [x for x in range(start, end) if any(bitmap.Column(x))]
+        start = end
+        if not ink:
+            continue
+        x0, span = ink[0], end - ink[0]
+        p0, p1 = CdgPacketAt(begin_ms), CdgPacketAt(end_ms)
+        steps = {}  # (due, tile row, tile column) -> 12 rows of bits
+        for x in ink:
+            # A column turns when the wipe's front passes its middle.
+            due = p0 + (p1 - p0) * (2 * (x - x0) + 1) // (2 * span)
+            column = (left + x) // CDG_TILE_W
+            bit = 1 << (CDG_TILE_W - 1 - (left + x) % CDG_TILE_W)
+            for tile_row in range(row, row + LYRIC_BAND // CDG_TILE_H):
+                ys = range((tile_row - row) * CDG_TILE_H, (tile_row - row + 1) * CDG_TILE_H)
+                bits = [bit if bitmap.rows[y][x] else 0 for y in ys]
+                if any(bits):
+                    key = (due, tile_row, column)
+                    old = steps.get(key, [0] * CDG_TILE_H)
+                    steps[key] = [a | b for a, b in zip(old, bits)]
+        for (due, tile_row, column), bits in sorted(steps.items()):
+            # Clear bits XOR with 0: the rest of the tile stays as it is.
+            schedule.Add(due, [CdgPacket(CDG_TILE_XOR, [0, WHITE ^ SUNG, tile_row, column] + bits)])
+
+
+def CdgBytes(song):
+    """The song's words as a picture stream: the title through the intro,
+    then pages of lines that go up a second before they are sung and are
+    wiped as each note plays, all timed from the same notes as the music."""
+    if sum(song.pages) != len(song.lines) or any(not 2 <= n <= 4 for n in song.pages):
+        sys.exit(f"{song.stem}: pages of two to four lines must hold all {len(song.lines)} lines")
+    schedule = PacketSchedule()
+    opening = CdgPalette() + CdgClear() + TitleScreen(song)
+    schedule.AddRun(0, opening)
+    first_line = 0
+    clear_due = len(opening)  # when the screen before the next page is done
+    for page, page_size in enumerate(song.pages):
+        indices = range(first_line, first_line + page_size)
+        first_line += page_size
+        notes = [LineNotes(song, i) for i in indices]
+        show_due = CdgPacketAt(Ms(song, notes[0][0].start) - PAGE_LEAD_MS)
+        if show_due <= clear_due:
+            sys.exit(f"{song.stem}: line {indices[0] + 1} leaves no time to finish the screen before it")
+        bitmaps = [TextBitmap("".join(n.text for n in line).strip(" "), LYRIC_POINTSIZE, LYRIC_BAND)
+                   for line in notes]
+        height = page_size * LYRIC_BAND // CDG_TILE_H + (page_size - 1) * LINE_GAP_ROWS
+        top = 1 + (CDG_ROWS - 2 - height) // 2
+        rows = [top + k * (LYRIC_BAND // CDG_TILE_H + LINE_GAP_ROWS) for k in range(page_size)]
+        # The title goes first; later pages find the screen clear.
+        drawing = CdgClear() if page == 0 else []
+        for bitmap, row in zip(bitmaps, rows):
+            drawing += DrawBitmap(bitmap, Centred(bitmap), row, WHITE)
+        schedule.AddRun(show_due, drawing)
+        # A wipe on a tile not yet drawn would be painted over.
+        if show_due + len(drawing) > CdgPacketAt(Ms(song, notes[0][0].start)):
+            sys.exit(f"{song.stem}: the page of line {indices[0] + 1} is not drawn before it is sung")
+        for line, bitmap, row in zip(notes, bitmaps, rows):
+            pieces = [(n.text, Ms(song, n.start), Ms(song, n.start + n.beats)) for n in line]
+            WipeSchedule(schedule, pieces, bitmap, Centred(bitmap), row)
+        last = notes[-1][-1]
+        clear_due = CdgPacketAt(Ms(song, last.start + last.beats) + PAGE_HOLD_MS)
+        schedule.Add(clear_due, CdgClear())
+    # The stream ends with the music: the last bar and the beat it rings on.
+    total = CdgPacketAt(Ms(song, len(SongBars(song)) * 4 + 1))
+    return schedule.Bytes(total)
+
+
 # --------------------------------------------------------------------- icon
 
 
@@ -676,7 +1002,7 @@ def main():
     parser.add_argument("--out", default=os.path.join(ROOT, "resources", "demo"))
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "demo-src"))
     parser.add_argument("--song", action="append", metavar="STEM",
-                        help="make only this song (may be given more than once)")
+                        help="make only this song's files, no pictures or icon (may be given more than once)")
     parser.add_argument("--skip-audio", action="store_true", help="write only MIDI and lyrics")
     parser.add_argument("--skip-images", action="store_true")
     parser.add_argument("--skip-icon", action="store_true")
@@ -691,7 +1017,9 @@ def main():
         if args.song and song.stem not in args.song:
             continue
         midi = MidiBytes(song)
-        if song.style != "kar":
+        if song.style == "cdg":
+            WriteFile(os.path.join(args.out, song.stem + ".cdg"), CdgBytes(song))
+        elif song.style != "kar":
             WriteLyrics(song, args.out)
         if not song.render:
             ext = ".kar" if song.style == "kar" else ".mid"
@@ -703,9 +1031,10 @@ def main():
         WriteFile(source, midi)
         if not args.skip_audio:
             RenderAudio(source, os.path.join(args.out, song.stem + "." + song.render), song.render, args.work)
-    if not args.skip_images:
+    # The pictures and the icon belong to no song: --song leaves them be.
+    if not args.skip_images and not args.song:
         MakePictures(os.path.join(args.out, "qkaraimg"))
-    if not args.skip_icon:
+    if not args.skip_icon and not args.song:
         if shutil.which("gdk-pixbuf-thumbnailer"):
             MakeIcon()
         else:
