@@ -17,6 +17,7 @@ packages=(
   # pictures and text; uchardet guesses the encoding of imported lyrics
   libjpeg62-turbo-dev fonts-ipafont-gothic fonts-liberation fonts-comic-neue fontconfig
   libuchardet-dev fonts-wqy-microhei  # Chinese and Korean words need glyphs the Japanese fonts lack
+  libzip-dev  # songs zipped with their picture subcode
   # looking at the running saver, among the desktop programs people pair it with
   xvfb xdotool x11-utils x11-xkb-utils imagemagick openbox
   # independent readers to check our own against: MIDI files (lengths and
