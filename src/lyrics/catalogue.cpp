@@ -27,7 +27,9 @@ int FindCatalogueEntry(const std::vector<std::string>& entries, const std::strin
 
 namespace {
 
-constexpr const char* MusicExtensions[] = {".wma", ".mp2", ".mp3", ".wav", ".mid", ".kar", ".ogg"};
+constexpr const char* MusicExtensions[] = {".wma", ".mp2", ".mp3", ".wav", ".mid", ".kar", ".ogg",
+                                           // a zipped song: its music and its CD+G pictures
+                                           ".zip"};
 
 }  // namespace
 

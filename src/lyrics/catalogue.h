@@ -16,7 +16,8 @@ void SortCatalogue(std::vector<std::string>& entries);
 // otherwise the first equal but for case; -1 when there is none.
 int FindCatalogueEntry(const std::vector<std::string>& entries, const std::string& path);
 
-// Extension (lower-cased) is one of .wma .mp2 .mp3 .wav .mid .kar .ogg.
+// Extension (lower-cased) is one of .wma .mp2 .mp3 .wav .mid .kar .ogg, or
+// .zip (a song packed with its CD+G pictures).
 bool IsMusicFile(const std::string& path);
 // MIDI music (.mid, or .kar: MIDI with the words in it), whose position is
 // counted rather than read back.

@@ -17,8 +17,8 @@ namespace quib {
 inline constexpr int CdgWidth = 300, CdgHeight = 216;
 inline constexpr int CdgPacketsPerSecond = 300;
 inline constexpr int CdgPacketBytes = 24;
-// The song loader reads at most this much; a longer file plays its first
-// 64 MiB (over two and a half hours), never more.
+// The song loader reads at most this much (over two and a half hours of
+// pictures); a longer file counts as unreadable.
 inline constexpr int64_t CdgMaxFileBytes = int64_t{64} << 20;
 // Each snapshot holds a whole screen (~65 KB): this many stay under 8 MB.
 inline constexpr int64_t CdgMaxSnapshots = 120;

@@ -1,17 +1,22 @@
 #include "lyrics/song_words.h"
 
+#include <unistd.h>
+
 #include <string_view>
 
+#include "lyrics/cdg_decoder.h"
 #include "lyrics/import_ass.h"
 #include "lyrics/import_common.h"
 #include "lyrics/import_lrc.h"
 #include "lyrics/import_midi.h"
 #include "lyrics/import_ultrastar.h"
 #include "lyrics/lyrics_format.h"
+#include "lyrics/zip_song.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/media_length.h"
 #include "platform/text_encoding.h"
+#include "platform/zip_archive.h"
 
 namespace quib {
 
@@ -86,10 +91,26 @@ bool LoadSongWords(const std::string& path, SongWords& out) {
 
 std::string FindLyricsFor(const std::string& music) {
   if (music.empty()) return {};
+  if (LowerExtension(music) == ".zip") {
+    std::vector<ZipMember> members;
+    std::string error;
+    if (ListZipMembers(music, members, error) && !ChooseZipSongParts(members).cdg.empty())
+      return music;
+  }
   const std::string folder = FolderPart(music);
   const std::string stem = FileNamePart(ChangeExtension(music, ""));
   std::vector<std::string> names;
   if (!ListFolder(folder, "*", names)) return {};
+
+  // A song that comes with its words as pictures is shown as the disc would
+  // show it, whatever text files lie beside it.
+  if (const std::string cdg = MatchName(names, stem + ".cdg"); !cdg.empty()) {
+    const int fd = OpenRegularFile(folder + cdg, CdgMaxFileBytes);
+    if (fd >= 0) {
+      ::close(fd);
+      return folder + cdg;
+    }
+  }
 
   SongWords words;
   for (const char* suffix : {"_t.txt", ".txt", ".lrc", ".ass", ".ssa"}) {
@@ -112,6 +133,38 @@ std::string FindLyricsFor(const std::string& music) {
 
   if (FormatByName(music) == Format::Midi && LoadSongWords(music, words)) return music;
   return {};
+}
+
+bool IsCdgWords(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  return ext == ".cdg" || ext == ".zip";
+}
+
+bool LoadCdgWords(const std::string& path, std::string& bytes, std::string& problem) {
+  bytes.clear();
+  problem.clear();
+  const std::string name = FileNamePart(path);
+  if (LowerExtension(path) != ".zip") {
+    if (ReadFileBytes(path, bytes, CdgMaxFileBytes)) return true;
+    problem = name + ": the CD+G pictures cannot be read";
+    return false;
+  }
+  std::vector<ZipMember> members;
+  std::string error;
+  if (!ListZipMembers(path, members, error)) {
+    problem = name + ": " + error;
+    return false;
+  }
+  const std::string member = ChooseZipSongParts(members).cdg;
+  if (member.empty()) {
+    problem = name + ": no CD+G pictures in the archive";
+    return false;
+  }
+  if (!ReadZipMember(path, member, CdgMaxFileBytes, bytes, error)) {
+    problem = name + ": " + error;
+    return false;
+  }
+  return true;
 }
 
 bool IsImportedWordsFile(const std::string& path) {

@@ -150,8 +150,10 @@ bool SaverSession::Timer1Timer(int W, int H) {
   // a marked line back, and the next Space would mark that line again. The
   // offset itself stays, for the song's plays outside this mode.
   const int lyricOffset = s.TimeTag ? 0 : s.iLyricOffset;
-  UpdatePlayPosition(state_.playback, state_.player,
-                     {s.UseBGM, s.UseMessage, s.iTextTiming, lyricOffset}, state_.lyrics, f.dt);
+  UpdatePlayPosition(
+      state_.playback, state_.player,
+      {s.UseBGM, s.UseMessage || state_.cdg || state_.musicFailed, s.iTextTiming, lyricOffset},
+      state_.lyrics, f.dt);
   // The rest of the frame uses the clock from before the song-end check,
   // even when that check has just restarted the song.
   const int clock = state_.playback.LyricClock;
@@ -167,6 +169,9 @@ bool SaverSession::Timer1Timer(int W, int H) {
   scene.LyricClock = clock;
   scene.CurrentLine = state_.CurrentLine;
   scene.window = window;
+  // The pictures follow the lyric clock, never a count of frames, so they
+  // cannot drift from the music; a seek back replays from a snapshot.
+  if (state_.cdg) scene.cdg = &state_.cdg->SeekTo(CdgPacketAt(clock));
   scene.ShowNextLine = state_.ShowNextLine;
   scene.ShowObject = state_.ShowObject;
   scene.Season = state_.Season;
@@ -192,9 +197,9 @@ void SaverSession::StepSongEnd() {
   if (!SongAtEnd(pb, s.TimeTag)) return;
   pb.PlayPosition = 0;
   state_.CurrentLine = 0;
-  if (!s.UseBGM) return;
+  if (!s.UseBGM && !state_.musicFailed) return;
   if (!s.bFRepeat) {
-    if (state_.player) RestartMusic(*state_.player);
+    if (state_.player && s.UseBGM) RestartMusic(*state_.player);
     return;
   }
   if (state_.shell) state_.shell->StopFrameTimer();
@@ -246,6 +251,7 @@ void SaverSession::FormDestroy() {
     state_.player->Stop();
     state_.player->Close();
   }
+  state_.scratch.Remove();
   if (state_.settings.SetVolume) {
     // Without a reading at start there is nothing to put back: writing the
     // initial 0 would mute the desktop.

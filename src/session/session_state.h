@@ -2,13 +2,16 @@
 // The state of one saver session. Only the session's own code sees it: the
 // layers get a Scene made from it, the subsystems below get the parts they
 // work on.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
 #include "input/password_entry.h"
+#include "lyrics/cdg_decoder.h"
 #include "lyrics/lyric_state.h"
 #include "platform/canvas.h"
+#include "platform/zip_archive.h"
 #include "session/frame_timers.h"
 #include "session/message_line.h"
 #include "session/saver_setup.h"
@@ -37,6 +40,20 @@ struct SessionState {
   // The song's title and artist lines from its words file ("|" after each),
   // empty when it has none.
   std::string songNotice;
+
+  // The pictures of a CD+G song, which take the place of its words; null
+  // for other songs.
+  std::unique_ptr<CdgDecoder> cdg;
+  // The time-edit mode is set aside while a CD+G song plays (there are no
+  // lines to time) and comes back with the next song that has words.
+  bool timeEditHeld = false;
+  // The settings asked for music but the song's would not open: it runs on
+  // the frames' clock, folder play still moves on, and the next song tries
+  // its music again.
+  bool musicFailed = false;
+  // Where a zipped song's music is unpacked for the player: a private folder,
+  // emptied when the next song loads and removed at the end.
+  ScratchFolder scratch;
 
   int CurrentLine = -1;
   bool ShowNextLine = true;

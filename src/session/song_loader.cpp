@@ -9,9 +9,11 @@
 #include "lyrics/catalogue.h"
 #include "lyrics/lyrics_format.h"
 #include "lyrics/song_words.h"
+#include "lyrics/zip_song.h"
 #include "platform/files.h"
 #include "platform/media_player.h"
 #include "platform/profile.h"
+#include "platform/zip_archive.h"
 #include "render/frame_loop.h"
 #include "session/shell_services.h"
 #include "sound/music_playback.h"
@@ -29,6 +31,56 @@ std::string AboutText() {
 std::string SongCaption(const std::string& bgm) {
   return "QUIB KARAOKE PLAYER - " + FileNamePart(bgm);
 }
+
+namespace {
+
+// Music of a zipped song larger than this is refused: it is unpacked to a
+// folder that usually lives in memory.
+constexpr int64_t MaxZipMusicBytes = int64_t{256} << 20;
+
+// A zipped song's music, unpacked into the private folder under a name of
+// our own: no name from the archive ever reaches the file system.
+// parts tells what the archive holds (nothing when it cannot be read).
+bool UnpackZipMusic(const std::string& zip, ScratchFolder& scratch, std::string& musicPath,
+                    ZipSongParts& parts, std::string& problem) {
+  const std::string name = FileNamePart(zip);
+  std::vector<ZipMember> members;
+  std::string error;
+  if (!ListZipMembers(zip, members, error)) {
+    problem = name + ": " + error;
+    return false;
+  }
+  parts = ChooseZipSongParts(members);
+  const std::string& member = parts.audio;
+  const std::string ext = ZipExtension(member);
+  if (member.empty() || ext.empty()) {
+    problem = name + ": no music in the archive";
+    return false;
+  }
+  std::string path;
+  if (scratch.Create(error)) {
+    path = scratch.Path() + "/song" + ext;
+    if (ExtractZipMember(zip, member, MaxZipMusicBytes, path, error)) {
+      musicPath = path;
+      return true;
+    }
+  }
+  problem = name + ": " + error;
+  return false;
+}
+
+// How long a song with nothing to play stays up, its problem on the message line.
+constexpr int UnplayableSongMs = 10000;
+
+// Adds a line to the message text unless it is there already (a damaged
+// zip fails its music and its pictures alike).
+void AddProblem(std::string& problems, const std::string& problem) {
+  if (problem.empty() || problems.find(problem + "|") != std::string::npos) return;
+  problems += problem;
+  problems += '|';
+}
+
+}  // namespace
 
 SongLoader::SongLoader(SessionState& state, FrameLoop* frames) : state_(state), frames_(frames) {}
 
@@ -95,6 +147,28 @@ void SongLoader::LoadSong() {
   // frame (nor a key that draws one) ever sees lines without their times.
   LyricState next;
   SongWords words;
+  std::string problems;  // what the song lacks, one line each
+  if (state_.musicFailed) {
+    s.UseBGM = PathExists(s.BGM);
+    state_.musicFailed = false;
+  }
+  if (state_.timeEditHeld) {
+    s.TimeTag = true;
+    state_.timeEditHeld = false;
+  }
+  state_.cdg.reset();
+  if (s.UseMessage && IsCdgWords(s.MESSAGE)) {
+    std::string bytes, problem;
+    if (LoadCdgWords(s.MESSAGE, bytes, problem))
+      state_.cdg = std::make_unique<CdgDecoder>(std::move(bytes));
+    AddProblem(problems, problem);
+    // The pictures are the words: no lines to show, export or time.
+    s.UseMessage = false;
+    if (state_.cdg && s.TimeTag) {
+      s.TimeTag = false;
+      state_.timeEditHeld = true;
+    }
+  }
   if (s.UseMessage && !LoadSongWords(s.MESSAGE, words)) s.UseMessage = false;
   if (s.UseMessage) {
     next.LyricLines = std::move(words.lines);
@@ -110,7 +184,6 @@ void SongLoader::LoadSong() {
       state_.songNotice += '|';
     }
   }
-  if (!state_.songNotice.empty()) state_.message.MessageText = state_.songNotice;
   s.iLyricOffset = ReadLyricOffset(s.BGM);
 
   if (s.UseGaz && !s.Images.empty()) ScanImages(s.Images, state_.ImageFiles);
@@ -120,22 +193,33 @@ void SongLoader::LoadSong() {
     player->Stop();
     player->Close();
   }
+  state_.scratch.Remove();
 
   state_.CurrentLine = -1;
   state_.playback.PlayPosition = 0;
   if (frames_) frames_->SongLoaded();
 
-  state_.playback.IsMidi = IsMidiFile(s.BGM);
+  std::string music = s.BGM;
+  const bool musicWanted = s.UseBGM && !s.BGM.empty();
+  if (s.UseBGM && LowerExtension(music) == ".zip") {
+    std::string problem;
+    ZipSongParts parts;
+    if (!UnpackZipMusic(s.BGM, state_.scratch, music, parts, problem)) s.UseBGM = false;
+    AddProblem(problems, problem);
+    // The archive was read but brought no pictures, and no other words were found.
+    if (problem.empty() && parts.cdg.empty() && !state_.cdg && !s.UseMessage)
+      AddProblem(problems, FileNamePart(s.BGM) + ": no CD+G pictures in the archive");
+  }
+  state_.playback.IsMidi = IsMidiFile(music);
 
   bool musicOpened = false;
+  std::string musicError;
   if (s.UseBGM && !s.BGM.empty()) {
     if (state_.shell) state_.shell->SetCaption(SongCaption(s.BGM));
-    std::string error;
     if (!player) {
       s.UseBGM = false;
-    } else if (!OpenMusic(*player, s.BGM, state_.playback, error)) {
+    } else if (!OpenMusic(*player, music, state_.playback, musicError)) {
       s.UseBGM = false;
-      state_.message.MessageText = error;
     }
     musicOpened = s.UseBGM;
   }
@@ -154,6 +238,23 @@ void SongLoader::LoadSong() {
   }
   next.LineTimes = BuildLineTimes(next.LyricLines, musicOpened, state_.playback.SongLength);
   state_.lyrics = std::move(next);
+  // A song whose music would not play still runs on the frames' clock: for
+  // as long as its pictures or words last, or long enough to read why, and
+  // folder play then goes on to the next song instead of stopping here.
+  state_.musicFailed = musicWanted && !musicOpened;
+  if (!musicOpened) state_.playback.SongLength = 0;  // not the last song's
+  if (state_.cdg && !musicOpened)
+    state_.playback.SongLength =
+        static_cast<int>(state_.cdg->PacketCount() * 1000 / CdgPacketsPerSecond);
+  if (state_.musicFailed && !state_.cdg && !s.UseMessage)
+    state_.playback.SongLength = UnplayableSongMs;
+
+  // What the song lacks goes under its title lines, which a song switch shows again.
+  state_.songNotice += problems;
+  if (!musicError.empty())
+    state_.message.MessageText = musicError;
+  else if (!state_.songNotice.empty())
+    state_.message.MessageText = state_.songNotice;
 
   if (s.TimeTag) PrepareTimeEdit(state_.lyrics, s);
 

@@ -52,9 +52,9 @@ TEST(ScanImages, ListsTheJpegsOfTheFolderInNameOrder) {
 
 TEST(MusicFiles, AreKnownByTheirExtension) {
   for (const char* yes :
-       {"a.wma", "a.MP2", "a.mp3", "a.Wav", "a.mid", "a.KAR", "a.ogg", "/x.y/a.mp3"})
+       {"a.wma", "a.MP2", "a.mp3", "a.Wav", "a.mid", "a.KAR", "a.ogg", "a.ZIP", "/x.y/a.mp3"})
     EXPECT_TRUE(IsMusicFile(yes)) << yes;
-  for (const char* no : {"a.txt", "a.midi", "mp3", "a.mp3.bak", "/x.mp3/a", ""})
+  for (const char* no : {"a.txt", "a.cdg", "a.midi", "mp3", "a.mp3.bak", "/x.mp3/a", ""})
     EXPECT_FALSE(IsMusicFile(no)) << no;
   // MIDI music is counted, not read back from the player.
   for (const char* midi : {"a.mid", "a.MID", "/x/a.kar", "a.Kar"}) EXPECT_TRUE(IsMidiFile(midi));
