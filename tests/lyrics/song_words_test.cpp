@@ -14,6 +14,7 @@
 #include "platform/hostile_files.h"
 #include "support/song_files.h"
 #include "support/test_support.h"
+#include "support/zip_files.h"
 
 namespace quib {
 namespace {
@@ -62,12 +63,29 @@ TEST(FindLyricsFor, TakesTheFirstCandidateThatLoads) {
                      {"song.ssa", Ssa},   {"notes.txt", UltraStar("#MP3:song.mp3\n")},
                      {"song.mp3", ""},    {"other.mp3", ""}};
   auto without = [&](size_t dropped) { return Files(all.begin() + dropped, all.end()); };
+  auto with = [&](const std::string& name, const std::string& bytes) {
+    Files files = all;
+    files.emplace_back(name, bytes);
+    return files;
+  };
+  const std::string pair = test::ZipBytes({{"s/Song.mp3", "music"}, {"s/Song.cdg", "pictures"}});
+  const std::string musicOnly = test::ZipBytes({{"Song.mp3", "music"}});
   const struct {
     const char* what;
     Files files;
     const char* music;
     const char* found;  // "" when none
   } cases[] = {
+      {"CD+G pictures before any words", with("Song.CDG", "pictures"), "song.mp3", "Song.CDG"},
+      {"a zip holding pictures is its own words", {{"song.zip", pair}}, "song.zip", "song.zip"},
+      {"a zip without pictures has its words beside it",
+       {{"song.zip", musicOnly}, {"song.lrc", Lrc}},
+       "song.zip",
+       "song.lrc"},
+      {"so has a damaged zip",
+       {{"song.zip", "PK\3\4 cut"}, {"song.lrc", Lrc}},
+       "song.zip",
+       "song.lrc"},
       {"our timed file first", all, "song.mp3", "song_t.txt"},
       {"then our own file", without(1), "song.mp3", "song.txt"},
       {"then LRC", without(2), "song.mp3", "song.lrc"},
@@ -240,6 +258,35 @@ TEST(IsImportedWordsFile, GoesByNameThenByContent) {
   for (const auto& c : cases)
     EXPECT_EQ(IsImportedWordsFile(dir.Write(c.name, c.bytes)), c.imported) << c.name;
   EXPECT_FALSE(IsImportedWordsFile(dir.File("missing.txt")));
+}
+
+// Pictures come from a .cdg file or the .cdg member of a zipped song; what a
+// song lacks is said in words a person understands.
+TEST(LoadCdgWords, ReadsPicturesFromTheFileOrTheArchive) {
+  TempDir dir;
+  dir.Write("a.cdg", "pictures");
+  dir.Write("b.zip", test::ZipBytes({{"b.mp3", "music"}, {"B.CDG", "packed pictures", true}}));
+  dir.Write("c.zip", test::ZipBytes({{"c.mp3", "music"}}));
+  dir.Write("d.zip", "PK\3\4 cut short");
+  const struct {
+    const char* name;
+    const char* bytes;    // "" when refused
+    const char* problem;  // "" when read
+  } cases[] = {
+      {"a.cdg", "pictures", ""},
+      {"b.zip", "packed pictures", ""},
+      {"c.zip", "", "c.zip: no CD+G pictures in the archive"},
+      {"d.zip", "", "d.zip: not a zip archive"},
+      {"missing.cdg", "", "missing.cdg: the CD+G pictures cannot be read"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(IsCdgWords(dir.File(c.name))) << c.name;
+    std::string bytes = "stale", problem = "stale";
+    EXPECT_EQ(LoadCdgWords(dir.File(c.name), bytes, problem), !*c.problem) << c.name;
+    EXPECT_EQ(bytes, c.bytes) << c.name;
+    EXPECT_EQ(problem, c.problem) << c.name;
+  }
+  EXPECT_FALSE(IsCdgWords(dir.File("a.cdg.txt")));
 }
 
 }  // namespace

@@ -118,6 +118,11 @@ TEST(CdgSongs, FolderPlayTakesPairsAndZipsAndGoesPastWhatIsMissing) {
     EXPECT_EQ(rig.Middle(), colour) << "at " << ms;
   }
 
+  // The song's lyric offset moves its pictures as it moves words: 200 ms earlier here.
+  for (int i = 0; i < 4; ++i) rig.session->FormKeyDown(VkOem4, true);
+  ASSERT_NO_FATAL_FAILURE(rig.At(900));
+  EXPECT_EQ(rig.Middle(), Green);
+
   // A zip: its music unpacked to a private folder, its pictures read from it.
   ASSERT_NO_FATAL_FAILURE(rig.ToSongEnd());
   EXPECT_EQ(s.BGM, lib.File("b.zip"));
