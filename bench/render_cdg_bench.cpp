@@ -1,5 +1,5 @@
 // What the CD+G pictures add to a frame at 4K: frames of the saver's default
-// look composed with a page of CD+G words and without, one after the other in
+// look composed with a page of the demo song's CD+G words and without, one after the other in
 // the same run, so the difference of their medians is what the pictures cost
 // whatever the machine's speed that day. With the background keyed out (the
 // default) and with the opaque picture, which covers most of the screen.
@@ -11,10 +11,12 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "config/settings_file.h"
 #include "lyrics/cdg_decoder.h"
+#include "platform/files.h"
 #include "render/frame_loop.h"
 #include "support/scene_parts.h"
 
@@ -34,31 +36,15 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// A page of four sung lines as discs draw them: letters two tiles high on a
-// navy background, the first line and a half wiped to a second colour.
-CdgScreen LyricPage() {
-  CdgScreen s;
-  s.palette[0] = 0x102080;
-  s.palette[1] = 0xFFFFFF;
-  s.palette[2] = 0xFFA020;
-  s.palette[3] = 0x000000;
-  uint32_t seed = 7;
-  for (int line = 0; line < 4; ++line) {
-    const int top = 24 + line * 44;
-    for (int x = 24; x < 276; ++x) {
-      // Letters are 5 columns of ink with a column of space after them.
-      if (x % 6 == 5) continue;
-      for (int y = top; y < top + 24; ++y) {
-        seed = seed * 1664525u + 1013904223u;
-        if ((seed >> 24) < 90) {
-          const bool wiped = line == 0 || (line == 1 && x < 150);
-          s.pixels[y][x] = wiped ? 2 : 1;
-          if (y + 1 < CdgHeight) s.pixels[y + 1][x] = 3;  // the letters' shadow
-        }
-      }
-    }
-  }
-  return s;
+// The demo song's picture a third of the way in: a page of three lines in
+// real letters, the second line half wiped.
+CdgScreen DemoPage() {
+  std::string bytes;
+  if (!ReadFileBytes(std::string(QUIB_SOURCE_DIR) + "/resources/demo/06-blue-kite.cdg", bytes,
+                     CdgMaxFileBytes))
+    return {};
+  CdgDecoder decoder(std::move(bytes));
+  return decoder.SeekTo(CdgPacketAt(13800));
 }
 
 void Frames(benchmark::State& state, bool key) {
@@ -67,7 +53,7 @@ void Frames(benchmark::State& state, bool key) {
   parts.settings = SaverDefaults();
   parts.settings.bCdgKey = key;
   parts.banner.SetSize(200, 50);
-  const CdgScreen page = LyricPage();
+  const CdgScreen page = DemoPage();
   FrameLoop loop;
   loop.Resize(w, h);
   FrameValues f = test::Frame(w, h, 15, true, 100000);

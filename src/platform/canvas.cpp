@@ -577,39 +577,32 @@ void Canvas::DrawIndexed(int dx, int dy, int dw, int dh, const uint8_t* indices,
   uint32_t* dp = d.Pixels();
   const kernels::RowKernels& rows = kernels::Active();
   int64_t runsOfRow = -1;
-  bool wholeRow = false;  // the runs of the source row cover every column from i0 to i1
-  const uint32_t* drawnRow = nullptr;
   for (int j = j0; j < j1; ++j) {
     const int64_t r = (2 * int64_t{j} + 1) * sh / (2 * int64_t{dh});
     uint32_t* row = dp + static_cast<ptrdiff_t>(dy + j) * d.stride + dx;
-    if (r == runsOfRow && wholeRow && runs.size() > 8) {
-      // A busy row that the one above already shows in full is one copy
-      // from a row still in the cache, cheaper than its runs one by one; a
-      // row of a few long runs fills faster than it copies.
-      std::memcpy(row + i0, drawnRow + i0, static_cast<size_t>(i1 - i0) * sizeof(uint32_t));
-      continue;
-    }
     if (r != runsOfRow) {
       // Consecutive destination rows mostly show one source row: its runs
       // are worked out once for all of them.
       runs.clear();
       const uint8_t* src = indices + r * sw;
-      wholeRow = true;
       for (int k = 0; k < sw;) {
         const int index = src[k];
         int end = k + 1;
         while (end < sw && src[end] == index) ++end;
         const int x0 = edge[static_cast<size_t>(k)], x1 = edge[static_cast<size_t>(end)];
-        if (index == skipIndex || index >= colours)
-          wholeRow = false;
-        else if (x0 < x1)
-          runs.push_back({x0, x1, argb[index]});
+        if (index != skipIndex && index < colours && x0 < x1) runs.push_back({x0, x1, argb[index]});
         k = end;
       }
       runsOfRow = r;
     }
-    for (const Run& run : runs) rows.fill(row + run.x0, run.x1 - run.x0, run.argb);
-    drawnRow = row;
+    for (const Run& run : runs) {
+      // Letters make many short runs: a call per run would cost more than its pixels.
+      const int n = run.x1 - run.x0;
+      if (n <= 32)
+        std::fill_n(row + run.x0, n, run.argb);
+      else
+        rows.fill(row + run.x0, n, run.argb);
+    }
   }
 }
 
