@@ -193,7 +193,8 @@ void KeyCommands::Seek(int key) {
 }
 
 void KeyCommands::StepSong(int step) {
-  if (!ctx_.settings.UseBGM) return;
+  // A song whose music would not open can still be stepped away from.
+  if (!ctx_.settings.UseBGM && !ctx_.musicFailed) return;
   std::string refusal;
   std::string picked = songs_.PickSong(step);
   // An unreadable folder picks nothing; the song that plays stays the
@@ -203,7 +204,8 @@ void KeyCommands::StepSong(int step) {
     if (ctx_.player) ctx_.player->Stop();
     ctx_.settings.BGM = picked;
     songs_.SelectSong(picked);
-    refusal = songs_.SettingsWriteError();
+    // What the new song lacks, then a refused settings write.
+    refusal = ctx_.songProblems + songs_.SettingsWriteError();
   }
   ShowPlayList(refusal);
 }

@@ -40,6 +40,9 @@ struct SessionState {
   // The song's title and artist lines from its words file ("|" after each),
   // empty when it has none.
   std::string songNotice;
+  // The part of it that says what the song lacks (a zip without pictures,
+  // music that would not open), which the song keys show under the list.
+  std::string songProblems;
 
   // The pictures of a CD+G song, which take the place of its words; null
   // for other songs.

@@ -220,6 +220,7 @@ void SongLoader::LoadSong() {
       s.UseBGM = false;
     } else if (!OpenMusic(*player, music, state_.playback, musicError)) {
       s.UseBGM = false;
+      AddProblem(problems, FileNamePart(s.BGM) + ": " + musicError);
     }
     musicOpened = s.UseBGM;
   }
@@ -251,6 +252,7 @@ void SongLoader::LoadSong() {
 
   // What the song lacks goes under its title lines, which a song switch shows again.
   state_.songNotice += problems;
+  state_.songProblems = problems;
   if (!musicError.empty())
     state_.message.MessageText = musicError;
   else if (!state_.songNotice.empty())

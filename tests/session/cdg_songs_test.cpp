@@ -134,19 +134,23 @@ TEST(CdgSongs, FolderPlayTakesPairsAndZipsAndGoesPastWhatIsMissing) {
   ASSERT_NO_FATAL_FAILURE(rig.At(1100));
   EXPECT_EQ(rig.Middle(), Green);
 
-  // A damaged zip: nothing to play; it says why, then folder play goes on.
+  // A damaged zip: nothing to play; it says why, and the song key still
+  // steps on from it.
   ASSERT_NO_FATAL_FAILURE(rig.ToSongEnd());
   EXPECT_EQ(s.BGM, lib.File("c.zip"));
   EXPECT_FALSE(PathExists(unpacked));
-  EXPECT_NE(rig.session->MessageText().find("|c.zip: "), std::string::npos)
-      << rig.session->MessageText();
-  ASSERT_NO_FATAL_FAILURE(rig.ToSongEnd());
+  EXPECT_EQ(rig.session->MessageText(), "c|c.zip: not a zip archive|");
+  rig.session->FormKeyDown(Vk6, false);
 
   // Music without pictures plays, and the message says what is missing.
   EXPECT_EQ(s.BGM, lib.File("d.zip"));
   EXPECT_EQ(test::ReadAll(rig.player.fileName), "OGG");
   EXPECT_TRUE(rig.player.playing);
-  EXPECT_EQ(rig.session->MessageText(), "d|d.zip: no CD+G pictures in the archive|");
+  const std::string& shown = rig.session->MessageText();
+  EXPECT_EQ(shown.substr(0, 6), "[4/5]|") << shown;
+  EXPECT_EQ(shown.substr(shown.find("> d.zip|")),
+            "> d.zip|    e.zip|d.zip: no CD+G pictures in the archive|");
+  ASSERT_FALSE(rig.Step(15));  // the new song's frame timer starts
   ASSERT_NO_FATAL_FAILURE(rig.ToSongEnd());
 
   // Pictures without music run on the frames for as long as they last.
