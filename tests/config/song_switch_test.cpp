@@ -92,6 +92,10 @@ TEST(SongSwitch, TakesTheNewSongsWordsInWhateverFormatTheyCome) {
        "song.kar",
        "song.kar"},
       {"an empty LRC", {{"song.lrc", ""}}, "song.mp3", ""},
+      {"CD+G pictures are the lyrics file",
+       {{"Song.CDG", "x"}, {"song.lrc", lrc}},
+       "song.mp3",
+       "Song.CDG"},
   };
   for (const auto& c : cases) {
     TempDir dir;
