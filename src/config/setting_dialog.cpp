@@ -3,8 +3,11 @@
 #include <QBitmap>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +19,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -59,8 +63,8 @@ const SettingKey& KeyNamed(const char* key) {
   return *FindSettingKey(key);
 }
 
-QCheckBox* NewCheck(const char* key, const char* caption, QWidget* parent) {
-  auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
+QCheckBox* NewCheck(const char* key, const QString& caption, QWidget* parent) {
+  auto* box = new QCheckBox(caption, parent);
   box->setObjectName(KeyNamed(key).control.name);
   return box;
 }
@@ -69,7 +73,8 @@ QComboBox* NewList(const char* key, QWidget* parent) {
   const SettingKey& k = KeyNamed(key);
   auto* list = new QComboBox(parent);
   list->setObjectName(k.control.name);
-  for (const char* item : k.items.texts) list->addItem(QString::fromUtf8(item));
+  for (const char* item : k.items.texts)
+    list->addItem(QCoreApplication::translate(SettingItemContext, item));
   return list;
 }
 
@@ -97,8 +102,8 @@ QPushButton* NewBrowse(const char* name, QWidget* parent) {
   return button;
 }
 
-QLabel* NewLabel(const char* text, QWidget* parent) {
-  return new QLabel(QString::fromUtf8(text), parent);
+QLabel* NewLabel(const QString& text, QWidget* parent) {
+  return new QLabel(text, parent);
 }
 
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true) {
@@ -106,6 +111,16 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true) {
   for (QWidget* w : widgets) row->addWidget(w);
   if (stretch) row->addStretch(1);
   return row;
+}
+
+// The music chooser opens where the chosen music lies; with none chosen yet,
+// or its folder gone, in the user's music folder rather than wherever the
+// program happened to be started.
+QString MusicChooserFolder(const std::string& initialDir) {
+  const QString folder = QFile::decodeName(initialDir.c_str());
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  return QFileInfo(music).isDir() ? music : QDir::homePath();
 }
 
 template <typename W>
@@ -139,27 +154,28 @@ TSetting::TSetting(const std::string& settingsPath, QWidget* parent)
   face.setPixelSize(12);
   setFont(face);
   Build();
-  setFixedSize(445, 440);
+  // Translated texts may be longer than the Japanese ones, which fit this size.
+  setFixedSize(QSize(445, 440).expandedTo(sizeHint()));
 
   model_.ExecuteOpenDialog1 = [this](std::string& path) {
     QString chosen = QFileDialog::getOpenFileName(
-        this, QString::fromUtf8("BGMファイルの選択"),
-        QFile::decodeName(model_.OpenDialog1InitialDir.c_str()),
-        QString::fromUtf8("オーディオファイル (*.mid *.kar *.wav *.mp3 *.mp2 *.wma *.ogg *.zip)"));
+        this, tr("BGMファイルの選択"), MusicChooserFolder(model_.OpenDialog1InitialDir),
+        tr("オーディオファイル") +
+            QStringLiteral(" (*.mid *.kar *.wav *.mp3 *.mp2 *.wma *.ogg *.zip)"));
     path = QFile::encodeName(chosen).toStdString();
     return !chosen.isEmpty();
   };
   model_.ExecuteOpenDialog2 = [this](std::string& path) {
     QString chosen = QFileDialog::getOpenFileName(
-        this, QString::fromUtf8("メッセージファイルの選択"),
+        this, tr("メッセージファイルの選択"),
         QFile::decodeName(model_.OpenDialog2InitialDir.c_str()),
-        QString::fromUtf8("歌詞ファイル (*.txt *.lrc *.ass *.ssa *.kar *.mid *.cdg *.zip)"));
+        tr("歌詞ファイル") + QStringLiteral(" (*.txt *.lrc *.ass *.ssa *.kar *.mid *.cdg *.zip)"));
     path = QFile::encodeName(chosen).toStdString();
     return !chosen.isEmpty();
   };
   model_.BrowseForFolder = [this](std::string& path) {
-    QString chosen = QFileDialog::getExistingDirectory(
-        this, QString::fromUtf8("画像フォルダの選択"), QString(), QFileDialog::ShowDirsOnly);
+    QString chosen = QFileDialog::getExistingDirectory(this, tr("画像フォルダの選択"), QString(),
+                                                       QFileDialog::ShowDirsOnly);
     path = QFile::encodeName(chosen).toStdString();
     return !chosen.isEmpty();
   };
@@ -177,20 +193,20 @@ void TSetting::Build() {
 
   // The two frames above the pages.
   auto* frames = new QHBoxLayout;
-  auto* general = new QGroupBox(QString::fromUtf8("設定"), this);
-  w.CheckBox7 = NewCheck("SetVolume", "再生時にボリュームを指定する", general);
+  auto* general = new QGroupBox(tr("設定"), this);
+  w.CheckBox7 = NewCheck("SetVolume", tr("再生時にボリュームを指定する"), general);
   w.CSpinEdit1 = NewSpin("Volume", general);
-  w.CheckBox6 = NewCheck("Debug", "デバッグモード", general);
-  w.CheckBox5 = NewCheck("TimeTag", "タイムタグ入力", general);
+  w.CheckBox6 = NewCheck("Debug", tr("デバッグモード"), general);
+  w.CheckBox5 = NewCheck("TimeTag", tr("タイムタグ入力"), general);
   auto* generalRows = new QVBoxLayout(general);
   generalRows->setContentsMargins(6, 2, 6, 4);
   generalRows->setSpacing(2);
   generalRows->addLayout(Row({w.CheckBox7, w.CSpinEdit1}));
   generalRows->addLayout(Row({w.CheckBox6, w.CheckBox5}));
-  auto* stops = new QGroupBox(QString::fromUtf8("停止条件"), this);
-  w.CheckKey = NewCheck("StopOnKey", "キー入力", stops);
-  w.MouseMove = NewCheck("StopOnMouseMove", "マウス移動", stops);
-  w.MouseClick = NewCheck("StopOnMouseClick", "マウスクリック", stops);
+  auto* stops = new QGroupBox(tr("停止条件"), this);
+  w.CheckKey = NewCheck("StopOnKey", tr("キー入力"), stops);
+  w.MouseMove = NewCheck("StopOnMouseMove", tr("マウス移動"), stops);
+  w.MouseClick = NewCheck("StopOnMouseClick", tr("マウスクリック"), stops);
   auto* stopRows = new QVBoxLayout(stops);
   stopRows->setContentsMargins(6, 2, 6, 4);
   stopRows->setSpacing(2);
@@ -206,58 +222,59 @@ void TSetting::Build() {
 
   // "動作オプション"
   auto* options = new QWidget;
-  w.CheckBox1 = NewCheck("UseBGM", "BGMを鳴らす", options);
-  w.CBoxRepeat = NewCheck("bFRepeat", "フォルダ内連続再生", options);
-  w.CBoxRecurse = NewCheck("bFRecurse", "サブフォルダも", options);
-  w.CheckBox3 = NewCheck("UseAutoPitch", "BGMにメッセージをなんとなく合わせる", options);
+  w.CheckBox1 = NewCheck("UseBGM", tr("BGMを鳴らす"), options);
+  w.CBoxRepeat = NewCheck("bFRepeat", tr("フォルダ内連続再生"), options);
+  w.CBoxRecurse = NewCheck("bFRecurse", tr("サブフォルダも"), options);
+  w.CheckBox3 = NewCheck("UseAutoPitch", tr("BGMにメッセージをなんとなく合わせる"), options);
   w.CheckBox3->hide();  // no effect anywhere, but its value is kept
   w.Edit1 = NewPathEdit("BGM", options);
   w.Button1 = NewBrowse("Button1", options);
-  w.CheckBox2 = NewCheck("UseMessage", "テキストを表示", options);
-  w.CBoxCdgKey = NewCheck("bCdgKey", "CD+Gの背景を透過", options);
+  w.CheckBox2 = NewCheck("UseMessage", tr("テキストを表示"), options);
+  w.CBoxCdgKey = NewCheck("bCdgKey", tr("CD+Gの背景を透過"), options);
   w.ComboBox2 = NewList("WipeStyle", options);
   w.Edit2 = NewPathEdit("MESSAGE", options);
   w.Button2 = NewBrowse("Button2", options);
-  w.CheckBox4 = NewCheck("UseGaz", "画像を表示", options);
-  w.CheckBox13 = NewCheck("MonoChro", "モノクロ化", options);
+  w.CheckBox4 = NewCheck("UseGaz", tr("画像を表示"), options);
+  w.CheckBox13 = NewCheck("MonoChro", tr("モノクロ化"), options);
   w.ComboBox1 = NewList("GazStyle", options);
   w.Edit3 = NewPathEdit("Images", options);
   w.Button3 = NewBrowse("Button3", options);
   w.ComboBox7 = NewList("bTransA", options);
   w.ComboBox7->setMaxVisibleItems(10);
-  w.CheckBox14 = NewCheck("bTransB", "暗透過（重い）", options);
+  w.CheckBox14 = NewCheck("bTransB", tr("暗透過（重い）"), options);
   auto* optionRows = new QVBoxLayout(options);
   optionRows->setContentsMargins(8, 6, 8, 6);
   optionRows->setSpacing(3);
   optionRows->addLayout(Row({w.CheckBox1, w.CBoxRepeat, w.CBoxRecurse}));
   optionRows->addLayout(Row({w.Edit1, w.Button1}, false));
-  optionRows->addLayout(Row({w.CheckBox2, NewLabel("ワイプ", options), w.ComboBox2, w.CBoxCdgKey}));
+  optionRows->addLayout(
+      Row({w.CheckBox2, NewLabel(tr("ワイプ"), options), w.ComboBox2, w.CBoxCdgKey}));
   optionRows->addLayout(Row({w.Edit2, w.Button2}, false));
   optionRows->addLayout(
-      Row({w.CheckBox4, w.CheckBox13, NewLabel("スタイル", options), w.ComboBox1}));
+      Row({w.CheckBox4, w.CheckBox13, NewLabel(tr("スタイル"), options), w.ComboBox1}));
   optionRows->addLayout(Row({w.Edit3, w.Button3}, false));
-  optionRows->addLayout(Row({NewLabel("透過率：", options), w.ComboBox7, w.CheckBox14}));
+  optionRows->addLayout(Row({NewLabel(tr("透過率："), options), w.ComboBox7, w.CheckBox14}));
   optionRows->addStretch(1);
-  tabs_->addTab(options, QString::fromUtf8("動作オプション"));
+  tabs_->addTab(options, tr("動作オプション"));
 
   // "エフェクトオプション"
   auto* effects = new QWidget;
-  auto* noise = new QGroupBox(QString::fromUtf8("ノイズ"), effects);
+  auto* noise = new QGroupBox(tr("ノイズ"), effects);
   w.ComboBox3 = NewList("iNoiseT", noise);
   w.ComboBox4 = NewList("iNoiseC", noise);
   auto* noiseRows = new QGridLayout(noise);
   noiseRows->setContentsMargins(6, 2, 6, 4);
-  noiseRows->addWidget(NewLabel("タイプ", noise), 0, 0);
+  noiseRows->addWidget(NewLabel(tr("タイプ"), noise), 0, 0);
   noiseRows->addWidget(w.ComboBox3, 0, 1);
-  noiseRows->addWidget(NewLabel("カラー", noise), 1, 0);
+  noiseRows->addWidget(NewLabel(tr("カラー"), noise), 1, 0);
   noiseRows->addWidget(w.ComboBox4, 1, 1);
-  auto* text = new QGroupBox(QString::fromUtf8("テキスト"), effects);
+  auto* text = new QGroupBox(tr("テキスト"), effects);
   w.CSpinEdit3 = NewSpin("iTextTiming", text);
-  w.CheckBox9 = NewCheck("bFontBL", "ボールド", text);
-  w.CheckBox10 = NewCheck("bFontIT", "イタリック", text);
-  w.CheckBox11 = NewCheck("bFontUL", "アンダーライン", text);
+  w.CheckBox9 = NewCheck("bFontBL", tr("ボールド"), text);
+  w.CheckBox10 = NewCheck("bFontIT", tr("イタリック"), text);
+  w.CheckBox11 = NewCheck("bFontUL", tr("アンダーライン"), text);
   w.CSpinEdit2 = NewSpin("iFSizePer", text);
-  w.CheckBox8 = NewCheck("bFontSP", "指定する", text);
+  w.CheckBox8 = NewCheck("bFontSP", tr("指定する"), text);
   w.FNComboBox1 = new QFontComboBox(text);
   w.FNComboBox1->setObjectName(KeyNamed("sFontNM").control.name);
   // Editable, so a face this machine lacks (or none at all) is kept as written.
@@ -267,23 +284,23 @@ void TSetting::Build() {
   textRows->setContentsMargins(6, 2, 6, 4);
   textRows->setSpacing(2);
   textRows->addLayout(
-      Row({NewLabel("タイミング遅延", text), w.CSpinEdit3, NewLabel("ミリ秒", text)}));
-  textRows->addLayout(Row({NewLabel("文字サイズ", text), w.CSpinEdit2, NewLabel("%", text)}));
+      Row({NewLabel(tr("タイミング遅延"), text), w.CSpinEdit3, NewLabel(tr("ミリ秒"), text)}));
+  textRows->addLayout(Row({NewLabel(tr("文字サイズ"), text), w.CSpinEdit2, NewLabel("%", text)}));
   textRows->addLayout(Row({w.CheckBox9, w.CheckBox10}));
   textRows->addLayout(Row({w.CheckBox11}));
   textRows->addLayout(Row({w.CheckBox8}));
   textRows->addWidget(w.FNComboBox1);
-  auto* textBack = new QGroupBox(QString::fromUtf8("テキスト背景"), effects);
+  auto* textBack = new QGroupBox(tr("テキスト背景"), effects);
   w.ComboBox5 = NewList("TextBack", textBack);
   auto* textBackRow = new QHBoxLayout(textBack);
   textBackRow->setContentsMargins(6, 2, 6, 4);
-  textBackRow->addWidget(NewLabel("タイプ", textBack));
+  textBackRow->addWidget(NewLabel(tr("タイプ"), textBack));
   textBackRow->addWidget(w.ComboBox5, 1);
-  auto* back = new QGroupBox(QString::fromUtf8("背景"), effects);
+  auto* back = new QGroupBox(tr("背景"), effects);
   w.ComboBox6 = NewList("iBackT", back);
   auto* backRow = new QHBoxLayout(back);
   backRow->setContentsMargins(6, 2, 6, 4);
-  backRow->addWidget(NewLabel("タイプ", back));
+  backRow->addWidget(NewLabel(tr("タイプ"), back));
   backRow->addWidget(w.ComboBox6, 1);
   auto* effectColumns = new QHBoxLayout(effects);
   effectColumns->setContentsMargins(6, 4, 6, 4);
@@ -294,26 +311,26 @@ void TSetting::Build() {
   left->addStretch(1);
   effectColumns->addLayout(left, 1);
   effectColumns->addWidget(text, 1, Qt::AlignTop);
-  tabs_->addTab(effects, QString::fromUtf8("エフェクトオプション"));
+  tabs_->addTab(effects, tr("エフェクトオプション"));
 
   // "難しい設定"
   auto* advanced = new QWidget;
-  auto* timeGroup = new QGroupBox(QString::fromUtf8("タイムタグ"), advanced);
-  w.CBTime = NewCheck("bTimeForce", "擬似追っかけする。", timeGroup);
+  auto* timeGroup = new QGroupBox(tr("タイムタグ"), advanced);
+  w.CBTime = NewCheck("bTimeForce", tr("擬似追っかけする。"), timeGroup);
   (new QVBoxLayout(timeGroup))->addWidget(w.CBTime);
-  auto* karaokeGroup = new QGroupBox(QString::fromUtf8("カラオケタグ＆「伺か」タグ"), advanced);
-  w.CBNoKara = NewCheck("bNoKaraoke", "追っかけしない。", karaokeGroup);
+  auto* karaokeGroup = new QGroupBox(tr("カラオケタグ＆「伺か」タグ"), advanced);
+  w.CBNoKara = NewCheck("bNoKaraoke", tr("追っかけしない。"), karaokeGroup);
   (new QVBoxLayout(karaokeGroup))->addWidget(w.CBNoKara);
   auto* advancedRows = new QVBoxLayout(advanced);
   advancedRows->addWidget(timeGroup);
   advancedRows->addWidget(karaokeGroup);
   advancedRows->addStretch(1);
-  tabs_->addTab(advanced, QString::fromUtf8("難しい設定"));
+  tabs_->addTab(advanced, tr("難しい設定"));
 
   // "パスワード"
   auto* passwordPage = new QWidget;
-  auto* passwordGroup = new QGroupBox(QString::fromUtf8("独自方式パスワード"), passwordPage);
-  w.CheckBox12 = NewCheck("UsePass", "使用する", passwordGroup);
+  auto* passwordGroup = new QGroupBox(tr("独自方式パスワード"), passwordPage);
+  w.CheckBox12 = NewCheck("UsePass", tr("使用する"), passwordGroup);
   w.Edit4 = new PasswordEdit(passwordGroup);
   w.Edit4->setObjectName(KeyNamed("Password").control.name);
   QFont passwordFace(QStringLiteral("Arial"));
@@ -353,7 +370,7 @@ void TSetting::Build() {
   auto* passwordPageRows = new QVBoxLayout(passwordPage);
   passwordPageRows->addWidget(passwordGroup);
   passwordPageRows->addStretch(1);
-  tabs_->addTab(passwordPage, QString::fromUtf8("パスワード"));
+  tabs_->addTab(passwordPage, tr("パスワード"));
   tabs_->setCurrentIndex(0);
 
   // Credits and the buttons.
@@ -377,7 +394,7 @@ void TSetting::Build() {
         QBitmap::fromImage(sprite.createMaskFromColor(sprite.pixel(0, 0), Qt::MaskInColor)));
     mascot->setPixmap(pixmap);
   }
-  auto* product = new QLabel(QString::fromUtf8("QUIBカラオケスクリーンセーバー"), credits);
+  auto* product = new QLabel(tr("QUIBカラオケスクリーンセーバー"), credits);
   QFont bold = product->font();
   bold.setBold(true);
   product->setFont(bold);
@@ -404,8 +421,8 @@ void TSetting::Build() {
   w.BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), "OK", this);
   w.BitBtn1->setObjectName("BitBtn1");
   w.BitBtn1->setDefault(true);
-  w.BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                              QString::fromUtf8("キャンセル"), this);
+  w.BitBtn2 =
+      new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("キャンセル"), this);
   w.BitBtn2->setObjectName("BitBtn2");
   w.BitBtn2->setAutoDefault(false);
   auto* buttons = new QVBoxLayout;

@@ -10,6 +10,7 @@
 
 #include "platform/ascii.h"
 #include "platform/profile.h"
+#include "platform/translate.h"
 
 namespace quib {
 
@@ -98,15 +99,32 @@ constexpr SettingKey HandSet(const char* section, const char* key, int Settings:
   return Int(section, key, field, saver, saver, {-AnyInt, AnyInt, 1}, NoControl);
 }
 
-constexpr const char* GazStyleItems[] = {"センター",         "クロス",   "縦スクロール",
-                                         "センター（拡散）", "スライド", "センター（透過）"};
-constexpr const char* WipeItems[] = {"アップ", "サイド"};
-constexpr const char* NoiseTypeItems[] = {"なし", "シネマ", "デジタル", "擬似インターレス"};
-constexpr const char* NoiseColourItems[] = {"カラー", "ブラック", "ホワイト"};
-constexpr const char* TextBackItems[] = {"なし", "網掛け", "塗りつぶし"};
-constexpr const char* BackItems[] = {"なし", "（ランダム）", "宇宙飛行", "レーザー", "波紋"};
-constexpr const char* OpacityItems[] = {" 0%（軽い）", "10%", "20%", "30%", "40%",
-                                        "50%",         "60%", "70%", "80%", "90%"};
+// The dialog shows the list texts in the user's language (SettingItemContext).
+constexpr const char* GazStyleItems[] = {MarkForTranslation("SettingItems", "センター"),
+                                         MarkForTranslation("SettingItems", "クロス"),
+                                         MarkForTranslation("SettingItems", "縦スクロール"),
+                                         MarkForTranslation("SettingItems", "センター（拡散）"),
+                                         MarkForTranslation("SettingItems", "スライド"),
+                                         MarkForTranslation("SettingItems", "センター（透過）")};
+constexpr const char* WipeItems[] = {MarkForTranslation("SettingItems", "アップ"),
+                                     MarkForTranslation("SettingItems", "サイド")};
+constexpr const char* NoiseTypeItems[] = {MarkForTranslation("SettingItems", "なし"),
+                                          MarkForTranslation("SettingItems", "シネマ"),
+                                          MarkForTranslation("SettingItems", "デジタル"),
+                                          MarkForTranslation("SettingItems", "擬似インターレス")};
+constexpr const char* NoiseColourItems[] = {MarkForTranslation("SettingItems", "カラー"),
+                                            MarkForTranslation("SettingItems", "ブラック"),
+                                            MarkForTranslation("SettingItems", "ホワイト")};
+constexpr const char* TextBackItems[] = {MarkForTranslation("SettingItems", "なし"),
+                                         MarkForTranslation("SettingItems", "網掛け"),
+                                         MarkForTranslation("SettingItems", "塗りつぶし")};
+constexpr const char* BackItems[] = {
+    MarkForTranslation("SettingItems", "なし"), MarkForTranslation("SettingItems", "（ランダム）"),
+    MarkForTranslation("SettingItems", "宇宙飛行"), MarkForTranslation("SettingItems", "レーザー"),
+    MarkForTranslation("SettingItems", "波紋")};
+constexpr const char* NoOpacity = MarkForTranslation("SettingItems", " 0%（軽い）");
+constexpr const char* OpacityItems[] = {NoOpacity, "10%", "20%", "30%", "40%",
+                                        "50%",     "60%", "70%", "80%", "90%"};
 
 // The writer's order. Where the dialog's default is not mentioned it is the saver's.
 constexpr std::array<SettingKey, 39> Table = {{
@@ -310,7 +328,7 @@ bool WriteSettings(const std::string& path, const Settings& values, std::string&
 }
 
 std::string WriteRefusedText(const std::string& path) {
-  return path + " に書き込めません";
+  return WithArgument(Translate("Notices", "%1 に書き込めません"), path);
 }
 
 }  // namespace quib

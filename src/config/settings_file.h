@@ -16,6 +16,7 @@ namespace quib {
 class Profile;
 
 inline constexpr const char* SettingsFileName = "QUIBKARAOKE.ini";
+inline constexpr const char* SettingItemContext = "SettingItems";
 
 // $XDG_CONFIG_HOME/QUIBKARAOKE.ini, or $HOME/.config/QUIBKARAOKE.ini when
 // XDG_CONFIG_HOME is unset, empty or not absolute.
@@ -33,7 +34,9 @@ struct ValueRange {
 };
 
 // A drop-down list: the texts in item order, UTF-8, and the value each item
-// stands for (firstValue, then one step further for each item).
+// stands for (firstValue, then one step further for each item). The texts
+// are the Japanese source texts; Translate(SettingItemContext, text) gives
+// them in the user's language.
 struct ItemList {
   std::span<const char* const> texts;
   int firstValue;
@@ -111,7 +114,7 @@ Settings ReadDialogSettings(const std::string& path);
 // (the file holds the escape password).
 bool WriteSettings(const std::string& path, const Settings& values, std::string& error);
 
-// "<path> に書き込めません"
+// "<path> に書き込めません", in the user's language.
 std::string WriteRefusedText(const std::string& path);
 
 }  // namespace quib

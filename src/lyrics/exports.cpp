@@ -7,6 +7,7 @@
 #include "lyrics/lyric_state.h"
 #include "lyrics/lyric_text.h"
 #include "platform/files.h"
+#include "platform/translate.h"
 
 namespace quib {
 
@@ -21,7 +22,8 @@ ExportResult WriteExport(const std::string& bgm, const std::vector<std::string>&
   // would put the file wherever the process happens to run.
   result.written = !FileNamePart(bgm).empty() && WriteTextLines(path, lines);
   if (!result.written) {
-    result.message = path + " に書き込めません";
+    // Worded as a refused settings write (WriteRefusedText), so one translation serves both.
+    result.message = WithArgument(Translate("Notices", "%1 に書き込めません"), path);
     return result;
   }
   // Built by appending to a fresh string: GCC 12 warns falsely (-Wrestrict)

@@ -20,6 +20,7 @@
 #include "shell/desktop_window.h"
 #include "shell/run_mode.h"
 #include "shell/single_instance.h"
+#include "shell/translations.h"
 
 // Resources live in a static library: they must be registered by hand.
 static void InitResources() {
@@ -153,12 +154,14 @@ int RunApplication(int argc, char** argv) {
   SilenceAudioLibraryNoise();
   QApplication app(argc, argv);
   InitResources();
+  InstallUserLanguage(app, LanguageFromEnvironment());
   InstallFontSubstitutions();
 
   switch (d.mode) {
     case RunMode::ChangePassword:
-      QMessageBox::information(nullptr, QString(),
-                               QString::fromUtf8("パスワードは現在サポートしていません(^-^;)"));
+      QMessageBox::information(
+          nullptr, QString(),
+          QCoreApplication::translate("Notices", "パスワードは現在サポートしていません(^-^;)"));
       return 0;
     case RunMode::Configure: {
       QCoreApplication::setApplicationName(SettingTitle);
