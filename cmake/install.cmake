@@ -81,3 +81,8 @@ if(QUIB_TESTS)
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
                    -DPREFIX=${PROJECT_BINARY_DIR}/install-check -DDATADIR=${CMAKE_INSTALL_DATADIR} -P ${CMAKE_CURRENT_LIST_FILE})
 endif()
+
+# The English translation, built from resources/translations by src/shell (also compiled into the
+# program); installed with the program rather than the data, since it needs a build.
+install(FILES ${PROJECT_BINARY_DIR}/translations/quibkaraoke_en.qm
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/quibkaraoke/translations)
