@@ -33,6 +33,9 @@ struct Settings {
   // A picture-subcode song's background colour lets the saver's own
   // backgrounds through; off, its picture is opaque, as on a television.
   bool bCdgKey = true;
+  // The monitors beside the saver's own show its backgrounds, pictures and
+  // mascots too; off, they are black.
+  bool bAllScreens = false;
   bool UsePass = false;
   std::string Password;
   // [Effect]

@@ -191,6 +191,30 @@ bool SaverSession::Timer1Timer(int W, int H) {
   return true;
 }
 
+bool SaverSession::ComposeCover(FrameLoop& loop, int W, int H) {
+  if (W <= 0 || H <= 0 || frame_.W <= 0) return false;
+  FrameValues f = frame_;
+  f.W = W;
+  f.H = H;
+  f.u = W / 48;
+  f.v = H / 64;
+  f.sizeChanged = loop.Resize(W, H);
+  static const LyricState NoWords;
+  // The words, their backing and the panels belong to the main monitor.
+  coverSettings_ = state_.settings;
+  coverSettings_.UseMessage = false;
+  coverSettings_.Debug = false;
+  coverSettings_.TimeTag = false;
+  Scene scene(coverSettings_, NoWords, state_.ImageFiles, state_.mascot, state_.banner);
+  scene.PlayPosition = state_.playback.PlayPosition;
+  scene.SongLength = state_.playback.SongLength;
+  scene.ShowNextLine = false;
+  scene.ShowObject = state_.ShowObject;
+  scene.Season = state_.Season;
+  loop.Compose(f, scene);
+  return true;
+}
+
 void SaverSession::StepSongEnd() {
   PlaybackState& pb = state_.playback;
   Settings& s = state_.settings;

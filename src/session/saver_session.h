@@ -41,6 +41,12 @@ class SaverSession {
   bool FormCloseQuery();
   void FormDestroy();
 
+  // Another monitor's frame, W x H, into loop's BackBuffer: its own
+  // background, pictures, noise, mascots and greeting on the clock of the
+  // frame just composed, without words, message or prompt. False before the
+  // first frame.
+  bool ComposeCover(FrameLoop& loop, int W, int H);
+
   // Puts a notice on the message line (the window's own news, such as a
   // grab another program holds).
   void ShowMessage(const std::string& text);
@@ -76,6 +82,7 @@ class SaverSession {
   SongLoader songs_;
   KeyCommands keys_;
   FrameValues frame_;
+  Settings coverSettings_;  // what the other monitors' frames are drawn with
   std::string caption_;
   bool destroyed_ = false;
   bool savedVolumeKnown_ = false;

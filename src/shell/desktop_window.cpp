@@ -188,6 +188,8 @@ void TDesktopWindow::Start() {
     show();
     raise();
     activateWindow();
+    covers_ = std::make_unique<ScreenCovers>(QGuiApplication::primaryScreen());
+    covers_->Start();
   }
 }
 
@@ -251,6 +253,7 @@ void TDesktopWindow::RaiseAboveAll() {
   const uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(c, static_cast<xcb_window_t>(winId()), XCB_CONFIG_WINDOW_STACK_MODE, &above);
   xcb_flush(c);
+  if (covers_) covers_->RaiseAboveAll();
 }
 
 bool TDesktopWindow::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
@@ -298,6 +301,10 @@ bool TDesktopWindow::nativeEventFilter(const QByteArray& type, void* message, qi
     default:
       return false;
   }
+  // Our own other-monitor windows moving in the stack are no reason to raise.
+  if (covers_)
+    for (const auto& cover : covers_->Windows())
+      if (changed == static_cast<xcb_window_t>(cover->winId())) return false;
   // Another top-level window appeared or moved in the stack: it may now be
   // above the saver, which must cover the whole desktop.
   if (changed != self && reporter != self && reporter != changed && !raisePending_) {
@@ -322,7 +329,9 @@ void TDesktopWindow::CheckHostWindow() {
 }
 
 void TDesktopWindow::Timer1Timer() {
-  if (core_->Timer1Timer(frameWidth_, frameHeight_)) ShowFrame(false);
+  if (!core_->Timer1Timer(frameWidth_, frameHeight_)) return;
+  ShowFrame(false);
+  if (covers_) covers_->Frame(*core_, core_->settings().bAllScreens);
 }
 
 void TDesktopWindow::ShowFrame(bool now) {
@@ -435,7 +444,9 @@ bool TDesktopWindow::FrameTimerRunning() const {
 }
 
 void TDesktopWindow::DrawFrameNow() {
-  if (core_->Timer1Timer(frameWidth_, frameHeight_)) ShowFrame(true);
+  if (!core_->Timer1Timer(frameWidth_, frameHeight_)) return;
+  ShowFrame(true);
+  if (covers_) covers_->Frame(*core_, core_->settings().bAllScreens);
 }
 
 void TDesktopWindow::SetCaption(const std::string& text) {

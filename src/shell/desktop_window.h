@@ -9,6 +9,7 @@
 
 #include "session/saver_session.h"
 #include "shell/key_mapping.h"
+#include "shell/screen_covers.h"
 #include "shell/shm_presenter.h"
 
 namespace quib {
@@ -87,6 +88,8 @@ class TDesktopWindow final : public QWidget,
   std::string lastInput_ = "none";
   ShmPresenter presenter_;
   bool presenterTried_ = false;
+  // The other monitors, in the saver mode only.
+  std::unique_ptr<ScreenCovers> covers_;
 };
 
 // The size of an X11 window as the server knows it; false when it does not exist.

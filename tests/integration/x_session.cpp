@@ -150,20 +150,25 @@ void WriteWav(const std::string& path, int ms) {
     u16(static_cast<uint16_t>(static_cast<int16_t>(3000 * std::sin(i * 0.2))));
 }
 
-Xvfb::Xvfb(int width, int height) {
+namespace {
+
+// Starts an X server (argv without its -displayfd) and waits until it says
+// which display it took; the display is empty when it did not start.
+int StartXServer(std::vector<std::string> argv, std::string& display) {
   int fds[2];
-  if (pipe(fds) != 0) return;
+  if (pipe(fds) != 0) return -1;
   // -displayfd picks a free display and tells us which.
-  std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1])});
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten",
-           "tcp", "-noreset", static_cast<char*>(nullptr));
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
     _exit(127);
   }
   close(fds[1]);
@@ -180,8 +185,41 @@ Xvfb::Xvfb(int width, int height) {
     }
   }
   close(fds[0]);
-  if (!number.empty()) display_ = ":" + number;
-  serverPid_ = pid;
+  if (!number.empty()) display = ":" + number;
+  return pid;
+}
+
+}  // namespace
+
+Xvfb::Xvfb(int width, int height) {
+  std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  serverPid_ =
+      StartXServer({"Xvfb", "-screen", "0", geometry, "-nolisten", "tcp", "-noreset"}, display_);
+}
+
+// The dummy video driver of the X.Org server: unlike Xvfb it has RandR
+// outputs that can be switched on and off, as monitors are.
+DummyXorg::DummyXorg(const std::string& folder) {
+  const std::string config = folder + "/dummy-xorg.conf";
+  std::ofstream(config) << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n"
+                           "  VideoRam 256000\nEndSection\n"
+                           "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n"
+                           "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n"
+                           "    Virtual 3840 2160\n  EndSubSection\nEndSection\n"
+                           "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n"
+                           "  Option \"AutoAddGPU\" \"false\"\nEndSection\n";
+  serverPid_ = StartXServer({"Xorg", "-config", config, "-logfile", folder + "/xorg.log",
+                             // the grey weave, so that a covered monitor shows as black
+                             "-retro", "-nolisten", "tcp", "-noreset"},
+                            display_);
+}
+
+DummyXorg::~DummyXorg() {
+  if (serverPid_ > 0) {
+    kill(serverPid_, SIGTERM);
+    int st;
+    waitpid(serverPid_, &st, 0);
+  }
 }
 
 Xvfb::~Xvfb() {

@@ -53,4 +53,19 @@ class Xvfb {
   std::string display_;
 };
 
+// An X.Org server on the dummy video driver, its files in folder, for
+// several monitors (`xrandr --output DUMMY1 --mode 800x600 --right-of DUMMY0`).
+// It needs the server and the driver installed and the right to start it.
+class DummyXorg {
+ public:
+  explicit DummyXorg(const std::string& folder);
+  ~DummyXorg();
+  bool ok() const { return !display_.empty(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  int serverPid_ = -1;
+  std::string display_;
+};
+
 }  // namespace quib::test
