@@ -9,7 +9,8 @@ namespace quib {
 UiLanguage LanguageForLocale(std::string_view localeName) {
   // language[_territory][.codeset][@modifier]: only the language counts.
   const std::string_view language = localeName.substr(0, localeName.find_first_of("_.@"));
-  return language == "ja" ? UiLanguage::Japanese : UiLanguage::English;
+  // "japanese" is the C library's old alias of ja_JP.eucJP.
+  return language == "ja" || language == "japanese" ? UiLanguage::Japanese : UiLanguage::English;
 }
 
 std::string MessagesLocaleName(const char* lcAll, const char* lcMessages, const char* lang) {

@@ -17,7 +17,8 @@ enum class UiLanguage { Japanese, English };
 inline constexpr const char* EnglishTranslationResource = ":/translations/quibkaraoke_en.qm";
 
 // Japanese for a locale name of the language "ja" ("ja", "ja_JP.UTF-8",
-// "ja_JP@cjknarrow"), English for every other name, empty ones included.
+// "ja_JP@cjknarrow", and the old alias "japanese"), English for every other
+// name, empty ones included.
 UiLanguage LanguageForLocale(std::string_view localeName);
 
 // The locale messages are shown in, as the C library picks it from these

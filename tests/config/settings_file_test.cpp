@@ -260,6 +260,12 @@ TEST(SettingsFile, RefusedWriteReportsTheFileAndWritesNothing) {
   EXPECT_EQ(test::ReadAll(dir.File("blocker")), "not a folder");
 }
 
+TEST(SettingsFile, RefusedWriteNoticeKeepsTheFileNameByteForByte) {
+  // Old code-page bytes, and the notice's own placeholder inside the name.
+  for (const std::string path : {"/m/\x83\x65\x83\x58.ini", "/m/100%1.ini", "/m/%1%1", ""})
+    EXPECT_EQ(WriteRefusedText(path), path + " に書き込めません") << path;
+}
+
 TEST(SettingsFile, ValueWithALineBreakIsRefusedRatherThanSplitIntoKeys) {
   TempDir dir;
   const std::string path = dir.File("QUIBKARAOKE.ini");
