@@ -6,6 +6,8 @@
 #include "config/settings_file.h"
 #include "config/song_switch.h"
 #include "input/password_input.h"
+#include "lyrics/catalogue.h"
+#include "lyrics/song_words.h"
 #include "lyrics/line_ops.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -17,6 +19,22 @@ namespace quib {
 namespace {
 
 constexpr int MouseMoveThreshold = 64;
+
+// The demo's look over its songs, from the first in catalogue order; false
+// (s unchanged) when the folder holds no music.
+bool UseDemoSongs(Settings& s, const std::string& folder) {
+  std::vector<std::string> songs;
+  if (folder.empty() || !ListMusicFiles(folder + "/", songs) || songs.empty()) return false;
+  s.UseBGM = true;
+  s.BGM = songs.front();
+  s.MESSAGE = FindLyricsFor(s.BGM);
+  s.UseMessage = !s.MESSAGE.empty();
+  s.Images = folder + "/qkaraimg/";
+  s.UseGaz = IsDirectory(s.Images);
+  s.GazStyle = 5;  // pictures cross-fading over the background
+  s.bFRepeat = true;
+  return true;
+}
 
 // The file name without its folder and without its last 4 bytes (the extension).
 std::string SongTitle(const std::string& path) {
@@ -53,6 +71,8 @@ void SaverSession::FormCreate(const SaverSetup& setup) {
 
   Settings& s = state_.settings;
   s = ReadSaverSettings(setup.settingsPath);
+  if (!PathExists(setup.settingsPath) || !PathExists(s.BGM))
+    state_.demoRun = UseDemoSongs(s, setup.demoFolder);
 
   if (!PathExists(s.BGM)) s.UseBGM = false;
   if (!PathExists(s.MESSAGE)) s.UseMessage = false;
@@ -101,7 +121,7 @@ void SaverSession::FormCreate(const SaverSetup& setup) {
   // A song switch saves the settings exactly as the dialog's OK would, from
   // what the dialog holds for the file when the saver starts.
   if (setup.mode == RunMode::Saver) {
-    state_.switchValues = DialogValues(setup.settingsPath);
+    state_.switchValues = state_.demoRun ? s : DialogValues(setup.settingsPath);
     state_.songSwitchReady = true;
   }
 }

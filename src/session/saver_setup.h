@@ -19,6 +19,9 @@ struct SaverSetup {
   bool daemonWindow = false;
   // Another copy of the saver already plays the music (the daemon starts one per monitor).
   bool musicTakenElsewhere = false;
+  // The demo songs that came with the program (empty when there are none): a
+  // first run, with no settings file or no music file in it, plays them.
+  std::string demoFolder;
 };
 
 }  // namespace quib

@@ -78,6 +78,9 @@ struct SessionState {
   // What the settings dialog would hold for the file: a song switch applies
   // its music choice to these and writes them whole. Saver mode only.
   bool songSwitchReady = false;
+  // Playing the demo songs on a first run: a song switch then leaves the
+  // settings file alone, which the user has not made yet.
+  bool demoRun = false;
   Settings switchValues;
 
   // Services; any may be null in a test that does not need it.

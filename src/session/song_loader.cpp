@@ -107,7 +107,12 @@ bool SongLoader::SelectSong(const std::string& path) {
   Settings& s = state_.settings;
   s.BGM = path;
   std::string error;
-  if (SaveMusicChoice(state_.settingsPath, state_.switchValues, path, error)) {
+  if (state_.demoRun) {
+    // The demo leaves no settings file behind; the choice lives in memory.
+    ApplyMusicChoice(state_.switchValues, path);
+    s.UseMessage = state_.switchValues.UseMessage && PathExists(state_.switchValues.MESSAGE);
+    s.MESSAGE = state_.switchValues.MESSAGE;
+  } else if (SaveMusicChoice(state_.settingsPath, state_.switchValues, path, error)) {
     ReloadLyricSettings();
   } else {
     // The file could not take the new song's settings; the song is switched

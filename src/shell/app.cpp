@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/fonts.h"
 #include "platform/gst_media_player.h"
+#include "shell/demo_folder.h"
 #include "shell/desktop_window.h"
 #include "shell/run_mode.h"
 #include "shell/single_instance.h"
@@ -89,6 +90,7 @@ int RunSaver(QApplication& app, const RunModeDecision& d) {
   setup.mode = d.mode;
   setup.settingsPath = SettingsFilePath();
   setup.daemonWindow = d.xscreensaverWindow;
+  setup.demoFolder = DemoFolder(QCoreApplication::applicationDirPath().toStdString());
 
   static NamedLock musicLock(DaemonMusicLockName);
   if (d.xscreensaverWindow && d.mode == RunMode::Saver)
