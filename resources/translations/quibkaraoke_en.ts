@@ -182,6 +182,10 @@
         <translation>See-through CD+G background</translation>
     </message>
     <message>
+        <source>ほかのモニターにも背景を表示</source>
+        <translation>Backgrounds on the other monitors too</translation>
+    </message>
+    <message>
         <source>画像を表示</source>
         <translation>Show pictures</translation>
     </message>

@@ -18,21 +18,22 @@ struct SettingControls {
   bool MouseMove = false;   // StopOnMouseMove
   bool MouseClick = false;  // StopOnMouseClick
   // page "動作オプション"
-  bool CheckBox1 = false;    // UseBGM
-  bool CBoxRepeat = false;   // bFRepeat
-  bool CBoxRecurse = false;  // bFRecurse
-  bool CBoxCdgKey = false;   // bCdgKey
-  bool CheckBox3 = false;    // UseAutoPitch (kept hidden, written back)
-  std::string Edit1;         // BGM
-  bool CheckBox2 = false;    // UseMessage
-  int ComboBox2 = -1;        // WipeStyle
-  std::string Edit2;         // MESSAGE
-  bool CheckBox4 = false;    // UseGaz
-  bool CheckBox13 = false;   // MonoChro
-  int ComboBox1 = -1;        // GazStyle
-  std::string Edit3;         // Images
-  int ComboBox7 = -1;        // bTransA = 100 - 10 * index
-  bool CheckBox14 = false;   // bTransB
+  bool CheckBox1 = false;       // UseBGM
+  bool CBoxRepeat = false;      // bFRepeat
+  bool CBoxRecurse = false;     // bFRecurse
+  bool CBoxCdgKey = false;      // bCdgKey
+  bool CBoxAllScreens = false;  // bAllScreens
+  bool CheckBox3 = false;       // UseAutoPitch (kept hidden, written back)
+  std::string Edit1;            // BGM
+  bool CheckBox2 = false;       // UseMessage
+  int ComboBox2 = -1;           // WipeStyle
+  std::string Edit2;            // MESSAGE
+  bool CheckBox4 = false;       // UseGaz
+  bool CheckBox13 = false;      // MonoChro
+  int ComboBox1 = -1;           // GazStyle
+  std::string Edit3;            // Images
+  int ComboBox7 = -1;           // bTransA = 100 - 10 * index
+  bool CheckBox14 = false;      // bTransB
   // page "エフェクトオプション"
   int ComboBox3 = -1;       // iNoiseT
   int ComboBox4 = -1;       // iNoiseC

@@ -133,8 +133,8 @@ W* Bound(const QWidget& dialog, const DialogControl& control) {
 struct TSetting::Widgets {
   QCheckBox *CheckBox7, *CheckBox6, *CheckBox5, *CheckKey, *MouseMove, *MouseClick;
   QSpinBox *CSpinEdit1, *CSpinEdit2, *CSpinEdit3;
-  QCheckBox *CheckBox1, *CBoxRepeat, *CBoxRecurse, *CBoxCdgKey, *CheckBox3, *CheckBox2, *CheckBox4,
-      *CheckBox13, *CheckBox14;
+  QCheckBox *CheckBox1, *CBoxRepeat, *CBoxRecurse, *CBoxCdgKey, *CBoxAllScreens, *CheckBox3,
+      *CheckBox2, *CheckBox4, *CheckBox13, *CheckBox14;
   QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
   QPushButton *Button1, *Button2, *Button3, *BitBtn1, *BitBtn2;
   QComboBox *ComboBox1, *ComboBox2, *ComboBox3, *ComboBox4, *ComboBox5, *ComboBox6, *ComboBox7;
@@ -242,6 +242,7 @@ void TSetting::Build() {
   w.ComboBox7 = NewList("bTransA", options);
   w.ComboBox7->setMaxVisibleItems(10);
   w.CheckBox14 = NewCheck("bTransB", tr("暗透過（重い）"), options);
+  w.CBoxAllScreens = NewCheck("bAllScreens", tr("ほかのモニターにも背景を表示"), options);
   auto* optionRows = new QVBoxLayout(options);
   optionRows->setContentsMargins(8, 6, 8, 6);
   optionRows->setSpacing(3);
@@ -254,6 +255,7 @@ void TSetting::Build() {
       Row({w.CheckBox4, w.CheckBox13, NewLabel(tr("スタイル"), options), w.ComboBox1}));
   optionRows->addLayout(Row({w.Edit3, w.Button3}, false));
   optionRows->addLayout(Row({NewLabel(tr("透過率："), options), w.ComboBox7, w.CheckBox14}));
+  optionRows->addLayout(Row({w.CBoxAllScreens}));
   optionRows->addStretch(1);
   tabs_->addTab(options, tr("動作オプション"));
 

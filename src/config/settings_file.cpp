@@ -127,7 +127,7 @@ constexpr const char* OpacityItems[] = {NoOpacity, "10%", "20%", "30%", "40%",
                                         "50%",     "60%", "70%", "80%", "90%"};
 
 // The writer's order. Where the dialog's default is not mentioned it is the saver's.
-constexpr std::array<SettingKey, 39> Table = {{
+constexpr std::array<SettingKey, 40> Table = {{
     HandSet("Setting", "Speed", &Settings::Speed, 0),
     HandSet("Setting", "Object", &Settings::Object, 200),
     Bool("Setting", "StopOnKey", &Settings::StopOnKey, true, true, Check("CheckKey", &C::CheckKey)),
@@ -193,6 +193,8 @@ constexpr std::array<SettingKey, 39> Table = {{
     Bool("Option", "bFRecurse", &Settings::bFRecurse, false, false,
          Check("CBoxRecurse", &C::CBoxRecurse)),
     Bool("Option", "bCdgKey", &Settings::bCdgKey, true, true, Check("CBoxCdgKey", &C::CBoxCdgKey)),
+    Bool("Option", "bAllScreens", &Settings::bAllScreens, false, false,
+         Check("CBoxAllScreens", &C::CBoxAllScreens)),
     Text("Option", "Password", &Settings::Password, "", "M.LYMO",
          Edit("Edit4", &C::Edit4, ControlKind::Password)),
 }};

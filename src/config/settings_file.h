@@ -83,7 +83,7 @@ struct SettingKey {
   DialogControl control;
 };
 
-// All 39 keys. The order is the writer's order; the two keys only ever set by
+// All 40 keys. The order is the writer's order; the two keys only ever set by
 // hand come first and are never written.
 std::span<const SettingKey> SettingsTable();
 const SettingKey* FindSettingKey(std::string_view key);  // case-insensitive; null when unknown
@@ -101,7 +101,7 @@ void ReadSettingKey(const Profile& profile, const SettingKey& key, Settings& out
 // write, or when a text holds a line break, which the file cannot store.
 bool WriteSettingKey(Profile& profile, const SettingKey& key, const Settings& values);
 
-// The saver's start: all 39 keys with the saver defaults.
+// The saver's start: all 40 keys with the saver defaults.
 Settings ReadSaverSettings(const std::string& path);
 // The dialog's start: the 36 dialog keys with the dialog defaults (Speed and
 // Object keep their saver defaults).

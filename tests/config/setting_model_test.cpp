@@ -238,6 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{"", "UseMessage", 1},
                     RoundTrip{"[Option]\nUseAutoPitch=0\n", "UseAutoPitch", 0},
                     RoundTrip{"", "bFRecurse", 0}, RoundTrip{"", "bCdgKey", 1},
+                    RoundTrip{"", "bAllScreens", 0},
                     RoundTrip{"[Option]\nbCdgKey=0\n", "bCdgKey", 0}));
 
 // Folder play into the folders below: its own box, read into it and written from it.

@@ -210,6 +210,7 @@ TEST(SettingsFile, WriterWritesTheDialogKeysInItsOrderIntoAPrivateFile) {
                                              "Option.bFRepeat",
                                              "Option.bFRecurse",
                                              "Option.bCdgKey",
+                                             "Option.bAllScreens",
                                              "Option.Password",
                                              "Effect.iNoiseT",
                                              "Effect.iNoiseC",

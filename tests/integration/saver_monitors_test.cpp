@@ -101,5 +101,18 @@ TEST(SaverMonitors, TheOtherMonitorIsBlackFollowsThePlugsAndItsPointerEndsTheSav
   EXPECT_TRUE(saver.Wait(30s).has_value());
 }
 
+// With bAllScreens the other monitor shows the saver's own backgrounds.
+TEST(SaverMonitors, AllScreensDrawsTheOtherMonitorToo) {
+  TwoMonitors m;
+  if (!m.x.ok()) GTEST_SKIP() << "no X.Org server with the dummy video driver could be started";
+  const std::string& d = m.x.display();
+  Process saver = m.Saver("bAllScreens=1\n[Effect]\niBackT=2\n");
+  ASSERT_TRUE(WaitFor([&] { return HasWindow(d, saver.pid(), SecondMonitor); }, 60s));
+  // The window covers the desktop's weave: what shows there is drawn by the saver.
+  EXPECT_TRUE(WaitFor([&] { return Brightest(d, SecondMonitor) > 0; }, 30s));
+  RunCapture({"xdotool", "key", "Escape"}, {{"DISPLAY", d}});
+  EXPECT_TRUE(saver.Wait(30s).has_value());
+}
+
 }  // namespace
 }  // namespace quib::test
