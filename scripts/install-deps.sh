@@ -24,6 +24,9 @@ packages=(
   # independent readers to check our own against: MIDI files (lengths and
   # lyric events), and LRC and ASS subtitles
   python3-mido ffmpeg
+  # the Debian package: its dependencies found by dpkg-shlibdeps, its checks
+  # by lintian, file and xmllint
+  dpkg-dev lintian file libxml2-utils
 )
 
 missing=()
