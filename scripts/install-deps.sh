@@ -21,6 +21,8 @@ packages=(
   libzip-dev  # songs zipped with their picture subcode
   # looking at the running saver, among the desktop programs people pair it with
   xvfb xdotool x11-utils x11-xkb-utils imagemagick openbox
+  # two monitors that can be switched on and off: the X.Org dummy driver's outputs
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # independent readers to check our own against: MIDI files (lengths and
   # lyric events), and LRC and ASS subtitles
   python3-mido ffmpeg

@@ -161,7 +161,10 @@ void Overlays::DrawPanel(Canvas& back, const FrameValues& f, const Scene& scene)
   back.SetFontFace(kJapaneseFace);
   back.SetFontSize(smallSize);
   back.SetTextColour(kWhite);
-  back.TextOut(0, Trunc(H - u * 9.7 + 2), " " + FileNamePart(scene.settings.BGM));
+  // Built in place: GCC 12 at -O3 takes " " + a temporary for an overlapping copy.
+  std::string song = " ";
+  song += FileNamePart(scene.settings.BGM);
+  back.TextOut(0, Trunc(H - u * 9.7 + 2), song);
 
   back.SetFontFace(kLatinFace);
   back.SetFontSize(bigSize);

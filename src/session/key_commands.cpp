@@ -66,7 +66,12 @@ std::string PlayListText(const std::vector<std::string>& musicFiles, const std::
   const int count = static_cast<int>(musicFiles.size());
   const int current = FindCatalogueEntry(musicFiles, bgm);
   const int first = current > PlayListLines - 1 ? current - (PlayListLines - 1) : 0;
-  std::string text = "[" + std::to_string(current + 1) + "/" + std::to_string(count) + "]|";
+  // Appended piece by piece: GCC 12 at -O3 takes "[" + a temporary for an overlapping copy.
+  std::string text = "[";
+  text += std::to_string(current + 1);
+  text += '/';
+  text += std::to_string(count);
+  text += "]|";
   for (int i = first; i < count && i < first + PlayListLines; ++i) {
     text += i == current ? "> " : "    ";
     text += FileNamePart(musicFiles[i]);
