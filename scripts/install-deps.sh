@@ -23,6 +23,7 @@ packages=(
   xvfb xdotool x11-utils x11-xkb-utils imagemagick openbox
   # two monitors that can be switched on and off: the X.Org dummy driver's outputs
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  xsecurelock  # a real screen locker with the saver as its face
   # independent readers to check our own against: MIDI files (lengths and
   # lyric events), and LRC and ASS subtitles
   python3-mido ffmpeg

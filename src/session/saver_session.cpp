@@ -7,8 +7,8 @@
 #include "config/song_switch.h"
 #include "input/password_input.h"
 #include "lyrics/catalogue.h"
-#include "lyrics/song_words.h"
 #include "lyrics/line_ops.h"
+#include "lyrics/song_words.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/media_player.h"
@@ -91,6 +91,7 @@ void SaverSession::FormCreate(const SaverSetup& setup) {
     s.TimeTag = false;
   }
   if (setup.daemonWindow) {
+    state_.keysElsewhere = true;
     // The daemon ends us and owns the keyboard; one copy plays the music.
     s.StopOnKey = false;
     s.StopOnMouseMove = false;

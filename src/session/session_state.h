@@ -81,6 +81,8 @@ struct SessionState {
   // Playing the demo songs on a first run: a song switch then leaves the
   // settings file alone, which the user has not made yet.
   bool demoRun = false;
+  // Drawing for a screen-saver daemon or a locker, which own the keys.
+  bool keysElsewhere = false;
   Settings switchValues;
 
   // Services; any may be null in a test that does not need it.

@@ -20,12 +20,14 @@
 
 namespace quib {
 
-std::string AboutText() {
-  return "QUIB KARAOKE SCREENSAVER 1.0|"
-         "Sing along with your idle desktop.|"
-         "Made for the Linux desktop by the QUIB karaoke team.|"
-         "|"
-         "Push [Enter] for Quick reference.";
+std::string AboutText(bool keysHere) {
+  std::string text =
+      "QUIB KARAOKE SCREENSAVER 1.0|"
+      "Sing along with your idle desktop.|"
+      "Made for the Linux desktop by the QUIB karaoke team.";
+  // Under a screen-saver daemon or a locker the keys are theirs.
+  if (keysHere) text += "||Push [Enter] for Quick reference.";
+  return text;
 }
 
 std::string SongCaption(const std::string& bgm) {
@@ -145,7 +147,7 @@ void SongLoader::LoadSong() {
   Settings& s = state_.settings;
   if (state_.shell) state_.shell->StopFrameTimer();
 
-  state_.message.MessageText = AboutText();
+  state_.message.MessageText = AboutText(!state_.keysElsewhere);
   state_.message.MessageTime = 15000;
 
   // The new lyric state is built aside and put in place whole, so that no

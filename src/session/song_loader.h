@@ -10,8 +10,9 @@ namespace quib {
 
 class FrameLoop;
 
-// The three credit lines, an empty line and the quick-reference hint, "|"-joined.
-std::string AboutText();
+// The three credit lines, "|"-joined, then an empty line and the
+// quick-reference hint when the keys reach the saver.
+std::string AboutText(bool keysHere = true);
 
 // Window caption while a song plays: "QUIB KARAOKE PLAYER - " + file name.
 std::string SongCaption(const std::string& bgm);

@@ -113,6 +113,9 @@ int RunSaver(QApplication& app, const RunModeDecision& d) {
     });
     std::signal(SIGTERM, OnTerminate);
     std::signal(SIGINT, OnTerminate);
+    // A locker asks its saver to start over with SIGUSR1 (xsecurelock, when
+    // its prompt closes): end the normal way, volume back, and be restarted.
+    if (d.xscreensaverWindow) std::signal(SIGUSR1, OnTerminate);
   }
 
   window.Start();

@@ -158,6 +158,8 @@ TEST(LoadSong, PutsTheAboutTextUpAndRunsTheTimer) {
   ASSERT_EQ(lines.size(), 5u);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(lines[i].empty());
   EXPECT_EQ(lines[3], "");
+  // Where a daemon or a locker owns the keys, no hint at keys.
+  EXPECT_EQ(AboutText(false), lines[0] + "|" + lines[1] + "|" + lines[2]);
   EXPECT_EQ(lines[4], "Push [Enter] for Quick reference.");
   EXPECT_EQ(s.shell.timerStops, 1);
   EXPECT_TRUE(s.shell.running);
