@@ -41,10 +41,12 @@ int Spawn(const std::vector<std::string>& argv, const std::map<std::string, std:
   std::vector<std::string> envStrings = MergedEnvironment(env);
   pid_t pid = fork();
   if (pid != 0) return pid;
-  if (stdoutFd >= 0) {
-    dup2(stdoutFd, 1);
-  }
   int devnull = open("/dev/null", O_RDWR);
+  if (stdoutFd >= 0) dup2(stdoutFd, 1);
+  // Not the test's own error output, which is ctest's pipe: a process the
+  // child leaves behind (a locker's helpers) would hold it open, and ctest
+  // would wait for it for ever.
+  dup2(stdoutFd >= 0 ? stdoutFd : devnull, 2);
   dup2(devnull, 0);
   (void)extraFd;
   std::vector<char*> args, envp;
