@@ -85,4 +85,5 @@ endif()
 # The English translation, built from resources/translations by src/shell (also compiled into the
 # program); installed with the program rather than the data, since it needs a build.
 install(FILES ${PROJECT_BINARY_DIR}/translations/quibkaraoke_en.qm
+              ${PROJECT_BINARY_DIR}/translations/quibkaraoke_ja.qm
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quibkaraoke/translations)

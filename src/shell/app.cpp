@@ -130,6 +130,10 @@ int RunApplication(int argc, char** argv) {
   const char* xs = std::getenv("XSCREENSAVER_WINDOW");
   RunModeDecision d = DecideRunMode(args, xs ? xs : "");
   if (d.info == InfoRequest::Help) {
+    // A core application is enough to look the text up in the user's language.
+    QCoreApplication core(argc, argv);
+    InitResources();
+    InstallUserLanguage(core, LanguageFromEnvironment());
     std::fputs(UsageText(argc > 0 ? argv[0] : "quibkaraoke").c_str(), stdout);
     return 0;
   }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/translate.h"
+
 namespace quib {
 
 bool ParseWindowId(const std::string& text, bool allowHex, unsigned long& id) {
@@ -130,21 +132,26 @@ RunModeDecision DecideRunMode(const std::vector<std::string>& args,
 }
 
 std::string UsageText(const std::string& program) {
-  return "Usage: " + program +
-         " [switch]\n"
-         "A karaoke screen saver: plays a song and shows its lyrics while the desktop idles.\n"
-         "\n"
-         "  /s            run the saver full screen (what an idle tool such as xss-lock starts)\n"
-         "  /c, nothing   open the settings dialog\n"
-         "  /p <id>       run a silent preview inside the X11 window <id> (decimal)\n"
-         "  /a            change the password (not supported)\n"
-         "  -root         as a display mode of the screen-saver daemon, which names its\n"
-         "                window in XSCREENSAVER_WINDOW\n"
-         "  --help        show this text\n"
-         "  --version     show the version\n"
-         "\n"
-         "\"-\" works like \"/\" (-s is /s). Settings: $XDG_CONFIG_HOME/QUIBKARAOKE.ini.\n"
-         "Exit status: 0 at a normal end, 255 for an unknown switch or when another copy runs.\n";
+  // English in the code, the one text that is; Japanese readers get theirs
+  // from the Japanese translation.
+  return WithArgument(
+      Translate(
+          "Usage",
+          "Usage: %1 [switch]\n"
+          "A karaoke screen saver: plays a song and shows its lyrics while the desktop idles.\n"
+          "\n"
+          "  /s            run the saver full screen (what an idle tool such as xss-lock starts)\n"
+          "  /c, nothing   open the settings dialog\n"
+          "  /p <id>       run a silent preview inside the X11 window <id> (decimal)\n"
+          "  /a            change the password (not supported)\n"
+          "  -root         as a display mode of the screen-saver daemon, which names its\n"
+          "                window in XSCREENSAVER_WINDOW\n"
+          "  --help        show this text\n"
+          "  --version     show the version\n"
+          "\n"
+          "\"-\" works like \"/\" (-s is /s). Settings: $XDG_CONFIG_HOME/QUIBKARAOKE.ini.\n"
+          "Exit status: 0 at a normal end, 255 for an unknown switch or when another copy runs.\n"),
+      program);
 }
 
 }  // namespace quib

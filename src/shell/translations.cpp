@@ -25,9 +25,10 @@ UiLanguage LanguageFromEnvironment() {
 }
 
 bool InstallUserLanguage(QCoreApplication& app, UiLanguage language) {
-  if (language != UiLanguage::English) return true;
   auto* translator = new QTranslator(&app);
-  if (!translator->load(QString::fromLatin1(EnglishTranslationResource)) ||
+  const char* resource =
+      language == UiLanguage::English ? EnglishTranslationResource : JapaneseTranslationResource;
+  if (!translator->load(QString::fromLatin1(resource)) ||
       !QCoreApplication::installTranslator(translator)) {
     delete translator;
     return false;

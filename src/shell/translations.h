@@ -15,6 +15,8 @@ enum class UiLanguage { Japanese, English };
 
 // Where the English translation lives among the program's resources.
 inline constexpr const char* EnglishTranslationResource = ":/translations/quibkaraoke_en.qm";
+// And the Japanese one, which holds the usage text, written in English.
+inline constexpr const char* JapaneseTranslationResource = ":/translations/quibkaraoke_ja.qm";
 
 // Japanese for a locale name of the language "ja" ("ja", "ja_JP.UTF-8",
 // "ja_JP@cjknarrow", and the old alias "japanese"), English for every other

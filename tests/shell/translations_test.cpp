@@ -22,6 +22,7 @@
 #include "lyrics/exports.h"
 #include "lyrics/lyric_state.h"
 #include "platform/translate.h"
+#include "shell/run_mode.h"
 #include "support/test_support.h"
 
 namespace quib {
@@ -97,18 +98,26 @@ TEST(Translations, TheEnglishTranslationIsCompiledIntoTheResources) {
   EXPECT_EQ(translator.translate("SettingItems", "宇宙飛行").toStdString(), "Space flight");
 }
 
-TEST(Translations, InstalledOnlyForEnglish) {
+// Japanese readers keep the Japanese texts of the code and get the usage,
+// the one English text, in Japanese; everyone else gets English.
+TEST(Translations, EachLanguageGetsItsOwnTexts) {
+  const auto removeAll = [] {
+    for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+      QCoreApplication::removeTranslator(t);
+      delete t;
+    }
+  };
   ASSERT_TRUE(InstallUserLanguage(*qApp, UiLanguage::Japanese));
-  EXPECT_EQ(qApp->findChild<QTranslator*>(), nullptr);
   EXPECT_EQ(Translate("Notices", "%1 に書き込めません"), "%1 に書き込めません");
+  const std::string japanese = "使い方: quibkaraoke [スイッチ]\n";
+  EXPECT_EQ(UsageText("quibkaraoke").substr(0, japanese.size()), japanese);
+  removeAll();
 
   ASSERT_TRUE(InstallUserLanguage(*qApp, UiLanguage::English));
   EXPECT_EQ(Translate("Notices", "%1 に書き込めません"), "Cannot write to %1");
-  // Leave the application as the other tests expect it: Japanese.
-  for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
-    QCoreApplication::removeTranslator(t);
-    delete t;
-  }
+  EXPECT_EQ(UsageText("quibkaraoke").substr(0, 28), "Usage: quibkaraoke [switch]\n");
+  // Leave the application as the other tests expect it: no translation.
+  removeAll();
   EXPECT_EQ(Translate("Notices", "%1 に書き込めません"), "%1 に書き込めません");
 }
 
