@@ -8,6 +8,8 @@
 #
 #   check_deb.sh <cpack> <build-dir> <version> <path under /usr>...
 set -euo pipefail
+# A command that stops the script says so, instead of a silent failure.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited with $?"' ERR
 
 cpack="$1" build="$2" version="$3"
 shift 3
@@ -80,7 +82,9 @@ done
 for f in Maintainer Homepage; do
   [ -n "$(field "$f")" ] || fail "no $f field"
 done
-synopsis="$(field Description | head -n 1)"
+# With pipefail, a reader that stops early (head, grep -q) can kill the writer
+# with SIGPIPE and fail the whole script without a word: read everything.
+synopsis="$(field Description | sed -n 1p)"
 [ "$synopsis" = "karaoke screen saver that plays your songs with their lyrics" ] ||
   fail "synopsis is '$synopsis'"
 [ "$(field Description | wc -l)" -ge 5 ] || fail "the long description is missing"
@@ -114,10 +118,10 @@ grep -qxF 'Categories=Settings;DesktopSettings;' "$desktop" ||
 cmp -s "$tree/usr/share/quibkaraoke/demo/01-starlight-walk_t.txt" \
   "$(dirname "$0")/../../resources/demo/01-starlight-walk_t.txt" ||
   fail "the packaged demo lyrics differ from the source"
-zcat "$tree/usr/share/doc/quibkaraoke/changelog.gz" | head -n 1 |
+zcat "$tree/usr/share/doc/quibkaraoke/changelog.gz" | sed -n 1p |
   grep -qxF "quibkaraoke ($version) unstable; urgency=medium" || fail "changelog's first line"
 if command -v file >/dev/null; then
-  file -b "$tree/usr/bin/quibkaraoke" | grep -q ', stripped' || fail "the program is not stripped"
+  [[ "$(file -b "$tree/usr/bin/quibkaraoke")" == *", stripped"* ]] || fail "the program is not stripped"
 fi
 
 # --- Debian's checker: warnings are listed in the README, errors fail ---
