@@ -24,17 +24,9 @@ FrameReport FrameLoop::Compose(const FrameValues& f, const Scene& sceneIn) {
   if (!SlideshowLayer::CoversScreen(scene)) {
     back.SetBrushStyle(BrushStyle::Solid);
     back.SetBrushColour(0);
-    if (scene.cdg && !s.bCdgKey) {
-      // An opaque CD+G picture covers its rectangle whatever is drawn under
-      // it: clearing there too would write most of a large screen twice.
-      const CdgPlacement p = CdgLayer::Place(f.W, f.H);
-      back.FillRect(0, 0, f.W, p.y);
-      back.FillRect(0, p.y, p.x, p.y + p.h);
-      back.FillRect(p.x + p.w, p.y, f.W, p.y + p.h);
-      back.FillRect(0, p.y + p.h, f.W, f.H);
-    } else {
-      back.FillRect(0, 0, f.W, f.H);
-    }
+    // Whole, even under an opaque CD+G picture: one clear of the screen
+    // costs less than the four pieces around the picture (measured at 4K).
+    back.FillRect(0, 0, f.W, f.H);
     mascots.DrawBanner(back, f, scene);
     background.Draw(back, f, scene);
   }
