@@ -11,10 +11,6 @@ namespace {
 constexpr int BorderLeft = 6, BorderRight = CdgWidth - 6;
 constexpr int BorderTop = 12, BorderBottom = CdgHeight - 12;
 
-Colour ToColour(uint32_t rgb) {
-  return ((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16);
-}
-
 }  // namespace
 
 CdgPlacement CdgLayer::Place(int W, int H) {
@@ -52,7 +48,10 @@ void CdgLayer::Draw(Canvas& back, const FrameValues& f, const Scene& scene) {
   const CdgScreen& screen = *scene.cdg;
   Shown(screen, shown_);
   Colour palette[16];
-  for (int i = 0; i < 16; ++i) palette[i] = ToColour(screen.palette[i]);
+  for (int i = 0; i < 16; ++i) {
+    const uint32_t rgb = screen.palette[i];
+    palette[i] = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  }
   const CdgPlacement p = Place(f.W, f.H);
   back.DrawIndexed(p.x, p.y, p.w, p.h, shown_.data(), CdgWidth, CdgHeight, palette, 16,
                    KeyIndex(screen, scene.settings.bCdgKey));
