@@ -24,6 +24,12 @@ packages=(
   # two monitors that can be switched on and off: the X.Org dummy driver's outputs
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   xsecurelock  # a real screen locker with the saver as its face
+  # Wayland: our own layer-shell client (protocol code from wayland-scanner,
+  # keys through xkbcommon), Qt's Wayland platform for compositors without
+  # layer-shell, and a headless sway to test it in, with its idle daemon, a
+  # screenshot tool, a key typer and a client that reports the keys it gets
+  libwayland-dev wayland-protocols libxkbcommon-dev qt6-wayland
+  sway swayidle grim wtype wev
   # independent readers to check our own against: MIDI files (lengths and
   # lyric events), and LRC and ASS subtitles
   python3-mido ffmpeg
