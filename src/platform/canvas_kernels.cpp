@@ -1,5 +1,6 @@
 #include "platform/canvas_kernels.h"
 
+#include <algorithm>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -46,6 +47,25 @@ inline uint32_t AddScaled(uint32_t dv, uint32_t sv, uint32_t alpha) {
   return Opaque | sumRb | sumG;
 }
 
+// s over d at opacity alpha in the integer steps every variant repeats, so
+// that all of them agree to the bit. Rounding s * alpha / 255 and the
+// destination's share separately would be up to 1.5 levels off; instead
+//   x = sc * alpha + (255 * 255 - sa * alpha) * (d * 257) / 65536,
+// 255 times the exact result and less than 2 short of it, fits 16 bits and is
+// rounded once. A transparent source leaves x = 255 * d - 1 or 0, and an
+// opaque one at alpha 255 x = 255 * sc: both round back exactly.
+inline uint32_t OverPremultiplied(uint32_t dv, uint32_t sv, uint32_t alpha) {
+  const uint32_t sa = sv >> 24;
+  const uint32_t rest = 255 * 255 - sa * alpha;
+  uint32_t out = Opaque;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t sc = std::min((sv >> shift) & 0xFFu, sa);
+    const uint32_t x = sc * alpha + ((rest * (((dv >> shift) & 0xFFu) * 257)) >> 16);
+    out |= ((x + (x >> 8) + 128) >> 8) << shift;
+  }
+  return out;
+}
+
 void FillFrom(uint32_t* p, int i, int n, uint32_t v) {
   for (; i < n; ++i) p[i] = v;
 }
@@ -66,6 +86,11 @@ void BlendFrom(uint32_t* d, const uint32_t* s, int i, int n, uint32_t alpha) {
   for (; i < n; ++i) d[i] = BlendCoverage(d[i], s[i], alpha);
 }
 
+void BlendPremultipliedFrom(uint32_t* d, const uint32_t* s, int i, int n, uint32_t alpha) {
+  for (; i < n; ++i)
+    if (s[i] != 0) d[i] = OverPremultiplied(d[i], s[i], alpha);
+}
+
 void FillPlain(uint32_t* p, int n, uint32_t v) {
   FillFrom(p, 0, n, v);
 }
@@ -79,7 +104,12 @@ void BlendPlain(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
   BlendFrom(d, s, 0, n, alpha);
 }
 
-constexpr RowKernels PlainKernels{FillPlain, BlendMaskPlain, AddScaledPlain, BlendPlain};
+void BlendPremultipliedPlain(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
+  BlendPremultipliedFrom(d, s, 0, n, alpha);
+}
+
+constexpr RowKernels PlainKernels{FillPlain, BlendMaskPlain, AddScaledPlain, BlendPlain,
+                                  BlendPremultipliedPlain};
 
 #ifdef __SSE2__
 // ---------------------------------------------------------------------------
@@ -183,6 +213,35 @@ int BlendSse2From(uint32_t* d, const uint32_t* s, int i, int n, uint32_t alpha) 
   return i;
 }
 
+// OverPremultiplied on four pixels, two per half in 16-bit lanes: d * 257 is
+// d unpacked against itself, and the high half of the unsigned product does
+// the division by 65536.
+int BlendPremultipliedSse2From(uint32_t* d, const uint32_t* s, int i, int n, uint32_t alpha) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a16 = _mm_set1_epi16(static_cast<short>(alpha));
+  const __m128i whole = _mm_set1_epi16(static_cast<short>(255 * 255));
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(Opaque));
+  const auto over = [&](__m128i s16, __m128i dd) {
+    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+    const __m128i rest = _mm_sub_epi16(whole, _mm_mullo_epi16(sa, a16));
+    const __m128i x =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_min_epi16(s16, sa), a16), _mm_mulhi_epu16(rest, dd));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), half), 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    // Pictures with transparent margins: leave those pixels unread and unwritten.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xFFFF) continue;
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i lo = over(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, dv));
+    const __m128i hi = over(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, dv));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                     _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+  }
+  return i;
+}
+
 void FillSse2(uint32_t* p, int n, uint32_t v) {
   FillFrom(p, FillSse2From(p, 0, n, v), n, v);
 }
@@ -196,7 +255,12 @@ void BlendSse2(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
   BlendFrom(d, s, BlendSse2From(d, s, 0, n, alpha), n, alpha);
 }
 
-constexpr RowKernels Sse2Kernels{FillSse2, BlendMaskSse2, AddScaledSse2, BlendSse2};
+void BlendPremultipliedSse2(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
+  BlendPremultipliedFrom(d, s, BlendPremultipliedSse2From(d, s, 0, n, alpha), n, alpha);
+}
+
+constexpr RowKernels Sse2Kernels{FillSse2, BlendMaskSse2, AddScaledSse2, BlendSse2,
+                                 BlendPremultipliedSse2};
 #endif
 
 #if defined(QUIB_AVX2) && defined(__SSE2__)
@@ -295,6 +359,41 @@ __attribute__((target("avx2"))) int BlendAvx2From(uint32_t* d, const uint32_t* s
   return i;
 }
 
+// As the SSE2 loop; the alpha bytes are spread and the colours clamped to
+// them while still bytes.
+__attribute__((target("avx2"))) int BlendPremultipliedAvx2From(uint32_t* d, const uint32_t* s,
+                                                               int n, uint32_t alpha) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a16 = _mm256_set1_epi16(static_cast<short>(alpha));
+  const __m256i whole = _mm256_set1_epi16(static_cast<short>(255 * 255));
+  const __m256i half = _mm256_set1_epi16(128);
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(Opaque));
+  const __m256i spreadAlpha =
+      _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7,
+                       7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const auto over = [&](__m256i s16, __m256i sa16, __m256i dd) __attribute__((target("avx2"))) {
+    const __m256i rest = _mm256_sub_epi16(whole, _mm256_mullo_epi16(sa16, a16));
+    const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(s16, a16), _mm256_mulhi_epu16(rest, dd));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), half),
+                             8);
+  };
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    if (_mm256_testz_si256(sv, sv)) continue;
+    const __m256i sa = _mm256_shuffle_epi8(sv, spreadAlpha);
+    sv = _mm256_min_epu8(sv, sa);
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    const __m256i lo = over(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(sa, zero),
+                            _mm256_unpacklo_epi8(dv, dv));
+    const __m256i hi = over(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(sa, zero),
+                            _mm256_unpackhi_epi8(dv, dv));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                        _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+  }
+  return i;
+}
+
 // The tails go through the SSE2 loops first, as far as they reach.
 void BlendMaskAvx2(uint32_t* d, const uint8_t* m, int n, uint32_t argb) {
   const int i = BlendMaskSse2From(d, m, BlendMaskAvx2From(d, m, n, argb), n, argb);
@@ -309,8 +408,15 @@ void BlendAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
   BlendFrom(d, s, i, n, alpha);
 }
 
+void BlendPremultipliedAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
+  const int i =
+      BlendPremultipliedSse2From(d, s, BlendPremultipliedAvx2From(d, s, n, alpha), n, alpha);
+  BlendPremultipliedFrom(d, s, i, n, alpha);
+}
+
 // Fills are bound by memory, not by the width of a store.
-constexpr RowKernels Avx2Kernels{FillSse2, BlendMaskAvx2, AddScaledAvx2, BlendAvx2};
+constexpr RowKernels Avx2Kernels{FillSse2, BlendMaskAvx2, AddScaledAvx2, BlendAvx2,
+                                 BlendPremultipliedAvx2};
 #endif
 
 }  // namespace

@@ -30,6 +30,14 @@ struct RowKernels {
   // The AVX2 variant rounds the difference once instead of each product, and
   // may differ from the others by one level per channel.
   void (*blend)(uint32_t* d, const uint32_t* s, int n, uint32_t alpha);
+  // d[0..n) = s * alpha / 255 + d * (255 - sa * alpha / 255) / 255, where s is premultiplied
+  // ARGB (0xAARRGGBB, each colour channel <= its alpha sa) and alpha 0..255 is a constant
+  // opacity: source-over of a premultiplied picture at that opacity. d is opaque RGB32 and
+  // stays opaque. Within one level per channel of the exact result; alpha 255 with a fully
+  // opaque source pixel gives the source pixel exactly; a fully transparent source pixel
+  // (0) leaves d unchanged exactly. A colour channel above its alpha counts as the alpha.
+  // Every variant gives the same bits.
+  void (*blendPremultiplied)(uint32_t* d, const uint32_t* s, int n, uint32_t alpha);
 };
 
 // The kernels of isa, or null when this build lacks them or this processor
