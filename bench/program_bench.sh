@@ -1,46 +1,102 @@
 #!/usr/bin/env bash
-# The real program under Xvfb at 1920x1080 on the demo songs: CPU use over
-# 30 s (from /proc), resident memory, and the time from start to the first
-# frame on the screen.   bench/program_bench.sh [build folder] [seconds]
+# The real program under Xvfb on the demo songs, in its saver mode (/s):
+# the CPU it takes (all its threads, from /proc), its resident memory (now and
+# at its peak), the time from start to the first frame on the screen, and
+# the intervals between the frames it presented (median, 99th percentile,
+# longest), over a steady part that starts two seconds after the first frame.
+#
+#   bench/program_bench.sh [build folder] [seconds] [WxH]
+#     build folder  holds the built quibkaraoke (default: build)
+#     seconds       length of the measured part (default: 30)
+#     WxH           size of the virtual screen (default: 1920x1080)
+#
+# The demo's look changes picture every three seconds, so a run of more than
+# a few seconds crosses picture changes. The saver is ended with SIGTERM, its
+# normal way out, so that it closes the file of frame times it was writing.
+# Every figure is printed as "name: value" on a line of its own for
+# bench/report.sh to read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${2:-30}
+size=${3:-1920x1080}
+[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "seconds: a whole number above 0, not '$seconds'" >&2; exit 2; }
+[[ $size =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || { echo "size: WxH, not '$size'" >&2; exit 2; }
 exe="$PWD/$build/quibkaraoke"
-[ -x "$exe" ] || { echo "build the program first: cmake --build $build --target quibkaraoke"; exit 1; }
-work=$(mktemp -d)
-trap 'kill $saver $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+[ -x "$exe" ] || { echo "build the program first: cmake --build $build --target quibkaraoke" >&2; exit 1; }
+command -v Xvfb >/dev/null || { echo "Xvfb is missing (package xvfb)" >&2; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+work=$(mktemp -d)
+saver=""
+xvfb=""
+cleanup() {
+  [ -n "$saver" ] && kill -KILL "$saver" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 
 ./scripts/demo-settings.sh "$work/config" "$PWD/resources/demo" >/dev/null
 hz=$(getconf CLK_TCK)
-start_ms=$(($(date +%s%N) / 1000000))
+# Both first-frame times are on the boot-time clock of /proc/uptime.
 start_mono=$(awk '{print int($1*1000)}' /proc/uptime)
 XDG_CONFIG_HOME="$work/config" QUIB_AUDIO_OUTPUT=null QUIB_FIRST_FRAME_FILE="$work/first" \
-  "$exe" /s 2>"$work/stderr" &
+  QUIB_FRAME_TIMES_FILE="$work/frames" "$exe" /s 2>"$work/stderr" &
 saver=$!
-t0=$(date +%s%N)
 for _ in $(seq 300); do [ -s "$work/first" ] && break; sleep 0.05; done
-first_mono=$(cat "$work/first" 2>/dev/null || echo 0)
-# Both times are on the boot-time clock of /proc/uptime.
-sleep 2  # past start-up: measure the steady state
-read -r ut st < <(awk '{print $14, $15}' /proc/$saver/stat)
+if [ ! -s "$work/first" ]; then
+  echo "no frame reached the screen within 15 s; the program said:" >&2
+  cat "$work/stderr" >&2
+  exit 1
+fi
+first_mono=$(cat "$work/first")
+
+# /proc/PID/stat counts the time of every thread of the process, the
+# media player's included (a thread's own share is in /proc/PID/task/TID/stat).
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$saver/stat"; }
+sleep 2 # past start-up: measure the steady state
+c1=$(cpu_ticks)
 t1=$(date +%s%N)
 sleep "$seconds"
-read -r ut2 st2 < <(awk '{print $14, $15}' /proc/$saver/stat)
+c2=$(cpu_ticks)
 t2=$(date +%s%N)
-rss_kb=$(awk '/VmRSS/ {print $2}' /proc/$saver/status)
-cpu_ticks=$(( (ut2 + st2) - (ut + st) ))
-wall_ms=$(( (t2 - t1) / 1000000 ))
-cpu_pct=$(awk -v t="$cpu_ticks" -v hz="$hz" -v w="$wall_ms" 'BEGIN { printf "%.1f", 100 * t / hz / (w / 1000) }')
-echo "cpu of one core over ${seconds}s: ${cpu_pct} %"
-echo "resident memory: $((rss_kb / 1024)) MB"
-if [ "$first_mono" != 0 ]; then
-  echo "start to first frame: $((first_mono - start_mono)) ms (±10 ms)"
+rss_kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$saver/status")
+hwm_kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$saver/status")
+threads=$(awk '/^Threads:/ {print $2}' "/proc/$saver/status")
+
+kill -TERM "$saver"
+for _ in $(seq 100); do kill -0 "$saver" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$saver" 2>/dev/null; then
+  echo "the program did not end within 10 s of SIGTERM: its frame times are cut short" >&2
+  exit 1
 fi
-kill $saver
-wait $saver 2>/dev/null || true
+status=0
+wait "$saver" || status=$?
+saver=""
+[ "$status" = 0 ] || echo "warning: the program ended with status $status" >&2
+
+wall_ms=$(((t2 - t1) / 1000000))
+awk -v t=$((c2 - c1)) -v hz="$hz" -v w="$wall_ms" -v s="$seconds" \
+  'BEGIN { printf "cpu %% of one core over %ds: %.1f\n", s, 100 * t / hz / (w / 1000) }'
+echo "threads: $threads"
+echo "resident MB: $((rss_kb / 1024))"
+echo "peak resident MB: $((hwm_kb / 1024))"
+echo "start to first frame ms: $((first_mono - start_mono))"
+# Intervals of the frames from two seconds after the first one to the end.
+awk 'NR == 1 { from = $1 + 2000000 } $1 >= from { if (last) print ($1 - last) / 1000; last = $1 }' \
+  "$work/frames" | sort -n | awk '
+    { v[NR] = $1 }
+    END {
+      if (NR == 0) { print "no frame intervals recorded" > "/dev/stderr"; exit 1 }
+      p99 = int(NR * 99 / 100) + 1; if (p99 > NR) p99 = NR
+      printf "frames: %d\n", NR + 1
+      printf "frame interval median ms: %.2f\n", v[int((NR + 1) / 2)]
+      printf "frame interval p99 ms: %.2f\n", v[p99]
+      printf "frame interval max ms: %.2f\n", v[NR]
+    }'

@@ -14,7 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+
+#include "shell/frame_report.h"
 
 namespace quib {
 
@@ -33,18 +34,6 @@ xcb_connection_t* XcbConnection() {
   if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
     return x11->connection();
   return nullptr;
-}
-
-// The program benchmark asks when the first frame reached the screen.
-void ReportFirstFrame() {
-  const char* path = std::getenv("QUIB_FIRST_FRAME_FILE");
-  if (!path || !*path) return;
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);  // the clock of /proc/uptime
-  if (FILE* f = std::fopen(path, "w")) {
-    std::fprintf(f, "%lld\n", static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
-    std::fclose(f);
-  }
 }
 
 // QUIB_DEBUG_CLOSE=1 says on stderr why each close was asked for, to find
@@ -341,6 +330,7 @@ void TDesktopWindow::ShowFrame(bool now) {
     presenter_.Init(winId());
   }
   if (presenter_.Ready() && presenter_.Adopt(back) && presenter_.Present(back)) {
+    ReportFramePresented();
     if (!firstFrameReported_) {
       firstFrameReported_ = true;
       ReportFirstFrame();
@@ -369,6 +359,7 @@ void TDesktopWindow::paintEvent(QPaintEvent*) {
                back.BytesPerLine(), QImage::Format_RGB32);
   frame.setDevicePixelRatio(scale_);
   painter.drawImage(QPointF(0, 0), frame);
+  ReportFramePresented();
 }
 
 void TDesktopWindow::keyPressEvent(QKeyEvent* e) {
