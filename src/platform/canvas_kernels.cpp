@@ -274,7 +274,7 @@ bool HaveAvx2() {
 }
 
 // The same rounding as the plain and SSE2 mask blends.
-__attribute__((target("avx2"))) int BlendMaskAvx2From(uint32_t* d, const uint8_t* m, int n,
+__attribute__((target("avx2"))) int BlendMaskAvx2From(uint32_t* d, const uint8_t* m, int i, int n,
                                                       uint32_t argb) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i full = _mm256_set1_epi16(255);
@@ -293,7 +293,6 @@ __attribute__((target("avx2"))) int BlendMaskAvx2From(uint32_t* d, const uint8_t
   const auto blend = [&](__m256i d16, __m256i a16) __attribute__((target("avx2"))) {
     return _mm256_add_epi16(mul(colour16, a16), mul(d16, _mm256_sub_epi16(full, a16)));
   };
-  int i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t bytes8;
     std::memcpy(&bytes8, m + i, 8);
@@ -314,7 +313,7 @@ __attribute__((target("avx2"))) int BlendMaskAvx2From(uint32_t* d, const uint8_t
   return i;
 }
 
-__attribute__((target("avx2"))) int AddScaledAvx2From(uint32_t* d, const uint32_t* s, int n,
+__attribute__((target("avx2"))) int AddScaledAvx2From(uint32_t* d, const uint32_t* s, int i, int n,
                                                       uint32_t alpha) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i a16 = _mm256_set1_epi16(static_cast<short>(alpha));
@@ -324,7 +323,6 @@ __attribute__((target("avx2"))) int AddScaledAvx2From(uint32_t* d, const uint32_
     __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, a16), half);
     return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
   };
-  int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
@@ -339,12 +337,11 @@ __attribute__((target("avx2"))) int AddScaledAvx2From(uint32_t* d, const uint32_
 // d + (s - d) * alpha / 255 with one rounded multiply per channel: the
 // difference times round(alpha * 32768 / 255), rounded at bit 15 (off by at
 // most half a level and 1/200 of one); alpha below 255.
-__attribute__((target("avx2"))) int BlendAvx2From(uint32_t* d, const uint32_t* s, int n,
+__attribute__((target("avx2"))) int BlendAvx2From(uint32_t* d, const uint32_t* s, int i, int n,
                                                   uint32_t alpha) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i k = _mm256_set1_epi16(static_cast<short>((alpha * 32768 + 127) / 255));
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(Opaque));
-  int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
@@ -362,7 +359,7 @@ __attribute__((target("avx2"))) int BlendAvx2From(uint32_t* d, const uint32_t* s
 // As the SSE2 loop; the alpha bytes are spread and the colours clamped to
 // them while still bytes.
 __attribute__((target("avx2"))) int BlendPremultipliedAvx2From(uint32_t* d, const uint32_t* s,
-                                                               int n, uint32_t alpha) {
+                                                               int i, int n, uint32_t alpha) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i a16 = _mm256_set1_epi16(static_cast<short>(alpha));
   const __m256i whole = _mm256_set1_epi16(static_cast<short>(255 * 255));
@@ -377,7 +374,6 @@ __attribute__((target("avx2"))) int BlendPremultipliedAvx2From(uint32_t* d, cons
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), half),
                              8);
   };
-  int i = 0;
   for (; i + 8 <= n; i += 8) {
     __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
     if (_mm256_testz_si256(sv, sv)) continue;
@@ -396,27 +392,184 @@ __attribute__((target("avx2"))) int BlendPremultipliedAvx2From(uint32_t* d, cons
 
 // The tails go through the SSE2 loops first, as far as they reach.
 void BlendMaskAvx2(uint32_t* d, const uint8_t* m, int n, uint32_t argb) {
-  const int i = BlendMaskSse2From(d, m, BlendMaskAvx2From(d, m, n, argb), n, argb);
+  const int i = BlendMaskSse2From(d, m, BlendMaskAvx2From(d, m, 0, n, argb), n, argb);
   BlendMaskFrom(d, m, i, n, argb);
 }
 void AddScaledAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
-  const int i = AddScaledSse2From(d, s, AddScaledAvx2From(d, s, n, alpha), n, alpha);
+  const int i = AddScaledSse2From(d, s, AddScaledAvx2From(d, s, 0, n, alpha), n, alpha);
   AddScaledFrom(d, s, i, n, alpha);
 }
 void BlendAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
-  const int i = BlendSse2From(d, s, BlendAvx2From(d, s, n, alpha), n, alpha);
+  const int i = BlendSse2From(d, s, BlendAvx2From(d, s, 0, n, alpha), n, alpha);
   BlendFrom(d, s, i, n, alpha);
 }
 
 void BlendPremultipliedAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
   const int i =
-      BlendPremultipliedSse2From(d, s, BlendPremultipliedAvx2From(d, s, n, alpha), n, alpha);
+      BlendPremultipliedSse2From(d, s, BlendPremultipliedAvx2From(d, s, 0, n, alpha), n, alpha);
   BlendPremultipliedFrom(d, s, i, n, alpha);
 }
 
 // Fills are bound by memory, not by the width of a store.
 constexpr RowKernels Avx2Kernels{FillSse2, BlendMaskAvx2, AddScaledAvx2, BlendAvx2,
                                  BlendPremultipliedAvx2};
+
+// ---------------------------------------------------------------------------
+// AVX-512 (the byte and word instructions), compiled for it function by
+// function like the AVX2 code. Sixteen pixels at a time, the same arithmetic
+// as the AVX2 loops lane for lane, so each rounds as they do; the tails go
+// through the AVX2, SSE2 and plain loops.
+
+#define QUIB_AVX512_TARGET __attribute__((target("avx512f,avx512bw")))
+
+bool HaveAvx512() {
+  static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return have;
+}
+
+// Whole 4K rows are cleared every frame: four full-width stores a step.
+QUIB_AVX512_TARGET int FillAvx512From(uint32_t* p, int i, int n, uint32_t v) {
+  const __m512i v16 = _mm512_set1_epi32(static_cast<int>(v));
+  for (; i + 64 <= n; i += 64) {
+    _mm512_storeu_si512(p + i, v16);
+    _mm512_storeu_si512(p + i + 16, v16);
+    _mm512_storeu_si512(p + i + 32, v16);
+    _mm512_storeu_si512(p + i + 48, v16);
+  }
+  for (; i + 16 <= n; i += 16) _mm512_storeu_si512(p + i, v16);
+  return i;
+}
+
+QUIB_AVX512_TARGET int BlendMaskAvx512From(uint32_t* d, const uint8_t* m, int i, int n,
+                                           uint32_t argb) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i full = _mm512_set1_epi16(255);
+  const __m512i half = _mm512_set1_epi16(128);
+  const __m512i colour = _mm512_set1_epi32(static_cast<int>(argb));
+  const __m512i colour16 = _mm512_unpacklo_epi8(colour, zero);
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(Opaque));
+  const __m512i spread = _mm512_set4_epi32(0x0C0C0C0C, 0x08080808, 0x04040404, 0);
+  const auto mul = [&](__m512i x, __m512i a) QUIB_AVX512_TARGET {
+    const __m512i t = _mm512_mullo_epi16(x, a);
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(t, _mm512_srli_epi16(t, 8)), half),
+                             8);
+  };
+  const auto blend = [&](__m512i d16, __m512i a16) QUIB_AVX512_TARGET {
+    return _mm512_add_epi16(mul(colour16, a16), mul(d16, _mm512_sub_epi16(full, a16)));
+  };
+  for (; i + 16 <= n; i += 16) {
+    const __m128i cov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+    if (_mm_testz_si128(cov, cov)) continue;
+    uint32_t* p = d + i;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(cov, _mm_set1_epi8(-1))) == 0xFFFF) {
+      _mm512_storeu_si512(p, colour);
+      continue;
+    }
+    // The masked form of the widening: GCC 12 warns of the unmasked one's
+    // undefined filler inside its own header.
+    const __m512i a = _mm512_shuffle_epi8(_mm512_maskz_cvtepu8_epi32(0xFFFF, cov), spread);
+    const __m512i dv = _mm512_loadu_si512(p);
+    const __m512i lo = blend(_mm512_unpacklo_epi8(dv, zero), _mm512_unpacklo_epi8(a, zero));
+    const __m512i hi = blend(_mm512_unpackhi_epi8(dv, zero), _mm512_unpackhi_epi8(a, zero));
+    _mm512_storeu_si512(p, _mm512_or_si512(_mm512_packus_epi16(lo, hi), opaque));
+  }
+  return i;
+}
+
+QUIB_AVX512_TARGET int AddScaledAvx512From(uint32_t* d, const uint32_t* s, int i, int n,
+                                           uint32_t alpha) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i a16 = _mm512_set1_epi16(static_cast<short>(alpha));
+  const __m512i half = _mm512_set1_epi16(128);
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(Opaque));
+  const auto scale = [&](__m512i x) QUIB_AVX512_TARGET {
+    const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(x, a16), half);
+    return _mm512_srli_epi16(_mm512_add_epi16(t, _mm512_srli_epi16(t, 8)), 8);
+  };
+  for (; i + 16 <= n; i += 16) {
+    const __m512i sv = _mm512_loadu_si512(s + i);
+    const __m512i dv = _mm512_loadu_si512(d + i);
+    const __m512i add = _mm512_packus_epi16(scale(_mm512_unpacklo_epi8(sv, zero)),
+                                            scale(_mm512_unpackhi_epi8(sv, zero)));
+    _mm512_storeu_si512(d + i, _mm512_or_si512(_mm512_adds_epu8(dv, add), opaque));
+  }
+  return i;
+}
+
+// The AVX2 blend's single rounded multiply, and so its rounding.
+QUIB_AVX512_TARGET int BlendAvx512From(uint32_t* d, const uint32_t* s, int i, int n,
+                                       uint32_t alpha) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i k = _mm512_set1_epi16(static_cast<short>((alpha * 32768 + 127) / 255));
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(Opaque));
+  for (; i + 16 <= n; i += 16) {
+    const __m512i sv = _mm512_loadu_si512(s + i);
+    const __m512i dv = _mm512_loadu_si512(d + i);
+    const __m512i dLo = _mm512_unpacklo_epi8(dv, zero), dHi = _mm512_unpackhi_epi8(dv, zero);
+    const __m512i lo = _mm512_add_epi16(
+        dLo, _mm512_mulhrs_epi16(_mm512_sub_epi16(_mm512_unpacklo_epi8(sv, zero), dLo), k));
+    const __m512i hi = _mm512_add_epi16(
+        dHi, _mm512_mulhrs_epi16(_mm512_sub_epi16(_mm512_unpackhi_epi8(sv, zero), dHi), k));
+    _mm512_storeu_si512(d + i, _mm512_or_si512(_mm512_packus_epi16(lo, hi), opaque));
+  }
+  return i;
+}
+
+QUIB_AVX512_TARGET int BlendPremultipliedAvx512From(uint32_t* d, const uint32_t* s, int i, int n,
+                                                    uint32_t alpha) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i a16 = _mm512_set1_epi16(static_cast<short>(alpha));
+  const __m512i whole = _mm512_set1_epi16(static_cast<short>(255 * 255));
+  const __m512i half = _mm512_set1_epi16(128);
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(Opaque));
+  const __m512i spreadAlpha = _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303);
+  const auto over = [&](__m512i s16, __m512i sa16, __m512i dd) QUIB_AVX512_TARGET {
+    const __m512i rest = _mm512_sub_epi16(whole, _mm512_mullo_epi16(sa16, a16));
+    const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(s16, a16), _mm512_mulhi_epu16(rest, dd));
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(x, _mm512_srli_epi16(x, 8)), half),
+                             8);
+  };
+  for (; i + 16 <= n; i += 16) {
+    __m512i sv = _mm512_loadu_si512(s + i);
+    if (_mm512_test_epi32_mask(sv, sv) == 0) continue;
+    const __m512i sa = _mm512_shuffle_epi8(sv, spreadAlpha);
+    sv = _mm512_min_epu8(sv, sa);
+    const __m512i dv = _mm512_loadu_si512(d + i);
+    const __m512i lo = over(_mm512_unpacklo_epi8(sv, zero), _mm512_unpacklo_epi8(sa, zero),
+                            _mm512_unpacklo_epi8(dv, dv));
+    const __m512i hi = over(_mm512_unpackhi_epi8(sv, zero), _mm512_unpackhi_epi8(sa, zero),
+                            _mm512_unpackhi_epi8(dv, dv));
+    _mm512_storeu_si512(d + i, _mm512_or_si512(_mm512_packus_epi16(lo, hi), opaque));
+  }
+  return i;
+}
+
+void FillAvx512(uint32_t* p, int n, uint32_t v) {
+  FillFrom(p, FillSse2From(p, FillAvx512From(p, 0, n, v), n, v), n, v);
+}
+void BlendMaskAvx512(uint32_t* d, const uint8_t* m, int n, uint32_t argb) {
+  int i = BlendMaskAvx512From(d, m, 0, n, argb);
+  i = BlendMaskSse2From(d, m, BlendMaskAvx2From(d, m, i, n, argb), n, argb);
+  BlendMaskFrom(d, m, i, n, argb);
+}
+void AddScaledAvx512(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
+  int i = AddScaledAvx512From(d, s, 0, n, alpha);
+  i = AddScaledSse2From(d, s, AddScaledAvx2From(d, s, i, n, alpha), n, alpha);
+  AddScaledFrom(d, s, i, n, alpha);
+}
+void BlendAvx512(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
+  int i = BlendAvx512From(d, s, 0, n, alpha);
+  i = BlendSse2From(d, s, BlendAvx2From(d, s, i, n, alpha), n, alpha);
+  BlendFrom(d, s, i, n, alpha);
+}
+void BlendPremultipliedAvx512(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
+  int i = BlendPremultipliedAvx512From(d, s, 0, n, alpha);
+  i = BlendPremultipliedSse2From(d, s, BlendPremultipliedAvx2From(d, s, i, n, alpha), n, alpha);
+  BlendPremultipliedFrom(d, s, i, n, alpha);
+}
+
+constexpr RowKernels Avx512Kernels{FillAvx512, BlendMaskAvx512, AddScaledAvx512, BlendAvx512,
+                                   BlendPremultipliedAvx512};
 #endif
 
 }  // namespace
@@ -437,14 +590,20 @@ const RowKernels* KernelsFor(Isa isa) {
 #else
       return nullptr;
 #endif
+    case Isa::Avx512:
+#if defined(QUIB_AVX2) && defined(__SSE2__)
+      return HaveAvx512() ? &Avx512Kernels : nullptr;
+#else
+      return nullptr;
+#endif
   }
   return nullptr;
 }
 
 const RowKernels& Active() {
   static const RowKernels& active = *[] {
-    if (const RowKernels* k = KernelsFor(Isa::Avx2)) return k;
-    if (const RowKernels* k = KernelsFor(Isa::Sse2)) return k;
+    for (Isa isa : {Isa::Avx512, Isa::Avx2, Isa::Sse2})
+      if (const RowKernels* k = KernelsFor(isa)) return k;
     return &PlainKernels;
   }();
   return active;

@@ -16,7 +16,7 @@ constexpr uint32_t Opaque = 0xFF000000u;
 
 namespace kernels {
 
-enum class Isa { Plain, Sse2, Avx2 };
+enum class Isa { Plain, Sse2, Avx2, Avx512 };
 
 struct RowKernels {
   // p[0..n) = v.
@@ -27,8 +27,8 @@ struct RowKernels {
   // d[0..n) += s * alpha / 255 per channel, saturated.
   void (*addScaled)(uint32_t* d, const uint32_t* s, int n, uint32_t alpha);
   // d[0..n) = s * alpha / 255 + d * (255 - alpha) / 255 for alpha below 255.
-  // The AVX2 variant rounds the difference once instead of each product, and
-  // may differ from the others by one level per channel.
+  // The AVX2 and AVX-512 variants round the difference once instead of each
+  // product, and may differ from the others by one level per channel.
   void (*blend)(uint32_t* d, const uint32_t* s, int n, uint32_t alpha);
   // d[0..n) = s * alpha / 255 + d * (255 - sa * alpha / 255) / 255, where s is premultiplied
   // ARGB (0xAARRGGBB, each colour channel <= its alpha sa) and alpha 0..255 is a constant

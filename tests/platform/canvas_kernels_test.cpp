@@ -11,8 +11,8 @@
 namespace quib::kernels {
 namespace {
 
-// Counts around the vector widths (4 and 16 pixels for SSE2, 8 for AVX2) and
-// their tails, and a long row.
+// Counts around the vector widths (4 and 16 pixels for SSE2, 8 for AVX2, 16
+// and 64 for AVX-512) and their tails, and a long row.
 constexpr int Widths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  12, 15,
                           16, 17, 24, 31, 32, 33, 40, 63, 64, 65, 257};
 // Starts off every vector alignment.
@@ -23,7 +23,17 @@ constexpr unsigned Seed = 20240611;
 constexpr int Rounds = 8;
 
 const char* Name(Isa isa) {
-  return isa == Isa::Sse2 ? "SSE2" : isa == Isa::Avx2 ? "AVX2" : "plain";
+  switch (isa) {
+    case Isa::Plain:
+      return "plain";
+    case Isa::Sse2:
+      return "SSE2";
+    case Isa::Avx2:
+      return "AVX2";
+    case Isa::Avx512:
+      return "AVX512";
+  }
+  return "?";
 }
 
 // Largest per-channel difference of two pixel rows, or 256 if their alpha bytes differ.
@@ -123,12 +133,12 @@ TEST_P(RowKernelVariant, AddScaledMatchesPlain) {
              uint32_t v) { k.addScaled(d, s, n, v % 256); });
 }
 
-// The AVX2 blend rounds d + (s - d) * alpha / 255 once, within half a level
+// The AVX2 and AVX-512 blends round d + (s - d) * alpha / 255 once, within half a level
 // and a little of the exact value; the others round s * alpha / 255 and
 // d * (255 - alpha) / 255 each (half a level each). Their results can
 // therefore be a level apart, never two: see ExhaustiveBlendIsWithinOneLevel.
 int BlendTolerance(Isa isa) {
-  return isa == Isa::Avx2 ? 1 : 0;
+  return isa == Isa::Avx2 || isa == Isa::Avx512 ? 1 : 0;
 }
 
 TEST_P(RowKernelVariant, BlendMatchesPlain) {
@@ -182,12 +192,12 @@ TEST_P(RowKernelVariant, PremultipliedBlendOfBrokenSourcesMatchesPlain) {
              uint32_t v) { k.blendPremultiplied(d, s, n, v % 256); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Simd, RowKernelVariant, testing::Values(Isa::Sse2, Isa::Avx2),
+INSTANTIATE_TEST_SUITE_P(Simd, RowKernelVariant, testing::Values(Isa::Sse2, Isa::Avx2, Isa::Avx512),
                          [](const testing::TestParamInfo<Isa>& info) {
                            return std::string(Name(info.param));
                          });
 
-constexpr Isa AllIsas[] = {Isa::Plain, Isa::Sse2, Isa::Avx2};
+constexpr Isa AllIsas[] = {Isa::Plain, Isa::Sse2, Isa::Avx2, Isa::Avx512};
 
 // The premultiplied blend in exact arithmetic, per channel; a colour above
 // its alpha counts as the alpha.
@@ -294,12 +304,14 @@ TEST(RowKernels, PremultipliedBlendSweepIsWithinOneLevelOfExact) {
 // The canvas draws with the widest variant the processor has.
 TEST(RowKernels, ActiveIsTheWidestAvailable) {
   const RowKernels* widest = KernelsFor(Isa::Plain);
-  for (Isa isa : {Isa::Sse2, Isa::Avx2})
+  for (Isa isa : AllIsas)
     if (const RowKernels* k = KernelsFor(isa)) widest = k;
   EXPECT_EQ(&Active(), widest);
 #if defined(__x86_64__)
   EXPECT_NE(KernelsFor(Isa::Sse2), nullptr);
   EXPECT_EQ(KernelsFor(Isa::Avx2) != nullptr, __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(KernelsFor(Isa::Avx512) != nullptr,
+            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"));
 #endif
 }
 
