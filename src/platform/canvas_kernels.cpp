@@ -457,25 +457,16 @@ QUIB_AVX512_TARGET int BlendMaskAvx512From(uint32_t* d, const uint8_t* m, int i,
   const auto blend = [&](__m512i d16, __m512i a16) QUIB_AVX512_TARGET {
     return _mm512_add_epi16(mul(colour16, a16), mul(d16, _mm512_sub_epi16(full, a16)));
   };
+  // Whole sixteen-pixel steps only. Sending a step with one half all none
+  // or all full through eight-pixel steps measured no faster (on a
+  // processor that splits 512-bit work in two, the extra branches cost what
+  // the skipped half saves).
   for (; i + 16 <= n; i += 16) {
     const __m128i cov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
-    const unsigned zeroBits = _mm_movemask_epi8(_mm_cmpeq_epi8(cov, _mm_setzero_si128()));
-    if (zeroBits == 0xFFFF) continue;
+    if (_mm_testz_si128(cov, cov)) continue;
     uint32_t* p = d + i;
-    const unsigned fullBits = _mm_movemask_epi8(_mm_cmpeq_epi8(cov, _mm_set1_epi8(-1)));
-    if (fullBits == 0xFFFF) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(cov, _mm_set1_epi8(-1))) == 0xFFFF) {
       _mm512_storeu_si512(p, colour);
-      continue;
-    }
-    // Text's runs of none and full often cover one half: the AVX2 steps skip
-    // or fill that half and do the arithmetic for the other alone. (Where a
-    // wide step costs two narrow ones, as on processors that split it, the
-    // whole-width arithmetic would make the mask blend slower than AVX2's.)
-    const auto plainHalf = [&](unsigned half) {
-      return (zeroBits & half) == half || (fullBits & half) == half;
-    };
-    if (plainHalf(0x00FF) || plainHalf(0xFF00)) {
-      BlendMaskAvx2From(d, m, i, i + 16, argb);
       continue;
     }
     // The masked form of the widening: GCC 12 warns of the unmasked one's
