@@ -1,6 +1,6 @@
 #pragma once
 // Toolkit key events to the virtual-key codes the logic works in
-// (input/virtual_keys.h).
+// (input/virtual_keys.h): Qt's on X11, XKB symbols in our own Wayland client.
 #include <Qt>
 #include <cstdint>
 
@@ -23,6 +23,20 @@ int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods);
 int VirtualKeyFromKeysyms(uint32_t keysym1, uint32_t keysym2, int qtKey,
                           Qt::KeyboardModifiers mods);
 
+// The same rules for any toolkit: typedKey is the virtual key of what the
+// key typed (from Qt's key on X11, from the typed symbol on Wayland), keypad
+// whether it typed a numpad symbol.
+int VirtualKeyFromSymbols(uint32_t keysym1, uint32_t keysym2, int typedKey, bool keypad);
+
+// Our own Wayland client has XKB symbols and no Qt key: the key's symbols as
+// above, and typed, the symbol it gives with the modifiers held (the numpad
+// follows Num Lock through it, as Qt's key does on X11).
+int VirtualKeyFromXkb(uint32_t keysym1, uint32_t keysym2, uint32_t typed);
+
+// The virtual key of a typed XKB symbol, the counterpart of VirtualKeyFromQt
+// (0 for a symbol the logic has no name for).
+int VirtualKeyFromTypedKeysym(uint32_t typed);
+
 bool CtrlHeld(Qt::KeyboardModifiers mods);
 
 // Shift, Ctrl, Alt and the like are held for a chord (Shift+6 is the next
@@ -31,6 +45,12 @@ bool CtrlHeld(Qt::KeyboardModifiers mods);
 // counts as a key press, at its release: a tap on Shift wakes the screen as
 // users expect.
 bool IsModifierKey(int qtKey);
+// The same keys by their XKB symbol (Shift, Ctrl, Alt, AltGr, Meta, Super, Hyper).
+bool IsModifierKeysym(uint32_t keysym);
+
+// The code a key press gets when the logic has none for it: it still counts
+// as "a key" for the stop rule.
+constexpr int UnmappedVirtualKey = 0xE8;
 
 class LoneModifierKeys {
  public:
