@@ -22,6 +22,13 @@
 #include "shell/run_mode.h"
 #include "shell/single_instance.h"
 #include "shell/translations.h"
+#ifdef QUIB_HAVE_WAYLAND
+#include "shell/wayland_saver.h"
+#else
+namespace quib {
+class WaylandClient {};
+}  // namespace quib
+#endif
 
 // Resources live in a static library: they must be registered by hand.
 static void InitResources() {
@@ -85,7 +92,28 @@ bool HostWindowExists(unsigned long window) {
   return X11WindowSize(window, w, h);
 }
 
-int RunSaver(QApplication& app, const RunModeDecision& d) {
+// SIGTERM and SIGINT end the run the normal way, so the volume goes back.
+// run is the window or the Wayland saver; it outlives the event loop.
+template <class Run>
+void EndOnSignals(QApplication& app, Run& run, const RunModeDecision& d) {
+  if (pipe(signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &run, [&run] {
+    char c;
+    ssize_t ignored = read(signalPipe[0], &c, 1);
+    (void)ignored;
+    run.EndNow("a termination signal");
+  });
+  std::signal(SIGTERM, OnTerminate);
+  std::signal(SIGINT, OnTerminate);
+  // A locker asks its saver to start over with SIGUSR1 (xsecurelock, when
+  // its prompt closes): end the normal way, volume back, and be restarted.
+  if (d.xscreensaverWindow) std::signal(SIGUSR1, OnTerminate);
+}
+
+// wayland: a connection to a compositor with layer-shell, for the saver
+// mode on it; null for Qt's windows.
+int RunSaver(QApplication& app, const RunModeDecision& d, std::unique_ptr<WaylandClient> wayland) {
   SaverSetup setup;
   setup.mode = d.mode;
   setup.settingsPath = SettingsFilePath();
@@ -99,28 +127,53 @@ int RunSaver(QApplication& app, const RunModeDecision& d) {
   SystemClock clock;
   std::unique_ptr<MediaPlayer> player = CreateMediaPlayer();
   AlsaMixer mixer;
-  TDesktopWindow window(clock, *player, mixer, setup, d.previewParent);
-
-  // SIGTERM and SIGINT end the run the normal way, so the volume goes back.
-  QSocketNotifier* notifier = nullptr;
-  if (pipe(signalPipe) == 0) {
-    notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-      char c;
-      ssize_t ignored = read(signalPipe[0], &c, 1);
-      (void)ignored;
-      window.EndNow("a termination signal");
-    });
-    std::signal(SIGTERM, OnTerminate);
-    std::signal(SIGINT, OnTerminate);
-    // A locker asks its saver to start over with SIGUSR1 (xsecurelock, when
-    // its prompt closes): end the normal way, volume back, and be restarted.
-    if (d.xscreensaverWindow) std::signal(SIGUSR1, OnTerminate);
+#ifdef QUIB_HAVE_WAYLAND
+  if (wayland) {
+    WaylandSaver saver(std::move(wayland), clock, *player, mixer, setup);
+    EndOnSignals(app, saver, d);
+    saver.Start();
+    return app.exec();
   }
-
+#endif
+  TDesktopWindow window(clock, *player, mixer, setup, d.previewParent);
+  EndOnSignals(app, window, d);
   window.Start();
-  int rc = app.exec();
-  return rc;
+  return app.exec();
+}
+
+// Picks how the saver mode reaches the screen and sets Qt's platform for it
+// (before the application object exists). Returns the connection to the
+// compositor when the saver runs on our own layer-shell surfaces.
+std::unique_ptr<WaylandClient> ChooseDisplay(const RunModeDecision& d, SaverDisplay& display) {
+  auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  std::unique_ptr<WaylandClient> wayland;
+  display = ChooseSaverDisplay(d, env("WAYLAND_DISPLAY"), env("QUIB_PLATFORM"), [&] {
+#ifdef QUIB_HAVE_WAYLAND
+    wayland = std::make_unique<WaylandClient>();
+    if (wayland->Connect() && wayland->HasLayerShell()) return true;
+    wayland.reset();
+#endif
+    return false;
+  });
+  switch (display) {
+    case SaverDisplay::LayerShell:
+      // Qt only draws text and runs timers here: no window of its own.
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      break;
+    case SaverDisplay::X11:
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+      break;
+    case SaverDisplay::QtWayland:
+      // The user's own choice of Qt platform stands.
+      setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
+      break;
+    case SaverDisplay::Qt:
+      break;
+  }
+  return wayland;
 }
 
 }  // namespace
@@ -160,6 +213,15 @@ int RunApplication(int argc, char** argv) {
     return 1;
   }
 
+  SaverDisplay display = SaverDisplay::Qt;
+  std::unique_ptr<WaylandClient> wayland = ChooseDisplay(d, display);
+  if (display == SaverDisplay::X11 && !std::getenv("DISPLAY")) {
+    std::fprintf(stderr,
+                 "quibkaraoke: QUIB_PLATFORM=x11 needs an X server (Xwayland), and DISPLAY is "
+                 "not set\n");
+    return 1;
+  }
+
   SilenceAudioLibraryNoise();
   QApplication app(argc, argv);
   InitResources();
@@ -182,11 +244,11 @@ int RunApplication(int argc, char** argv) {
     case RunMode::Saver:
       QCoreApplication::setApplicationName(SaverTitle);
       if (d.xscreensaverWindow && !HostWindowExists(d.previewParent)) return StatusOf(-1);
-      return RunSaver(app, d);
+      return RunSaver(app, d, std::move(wayland));
     case RunMode::Preview:
       // A window that does not exist has nothing to show a preview in.
       if (!HostWindowExists(d.previewParent)) return StatusOf(-1);
-      return RunSaver(app, d);
+      return RunSaver(app, d, nullptr);
   }
   return 0;
 }

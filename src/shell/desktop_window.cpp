@@ -174,7 +174,11 @@ void TDesktopWindow::Start() {
     hostWatch_.start();
     show();
   } else {
-    show();
+    // A Wayland window cannot place itself; full screen is how it covers its output.
+    if (XcbConnection())
+      show();
+    else
+      showFullScreen();
     raise();
     activateWindow();
     covers_ = std::make_unique<ScreenCovers>(QGuiApplication::primaryScreen());
@@ -193,8 +197,12 @@ void TDesktopWindow::showEvent(QShowEvent* e) {
     grabKeyboard();
     grabMouse(Qt::BlankCursor);
     WatchStacking();
-    grabRetry_.start(GrabRetryMs);
-    TryGrabInput();
+    // Without X (Qt's Wayland windows) there is no server grab to take: the
+    // compositor gives the keys to the focused full-screen window.
+    if (XcbConnection()) {
+      grabRetry_.start(GrabRetryMs);
+      TryGrabInput();
+    }
   }
   // Let the window appear before a MIDI start may block the thread.
   QTimer::singleShot(0, this, [this] { core_->FormShow(); });

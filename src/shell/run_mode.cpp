@@ -131,6 +131,17 @@ RunModeDecision DecideRunMode(const std::vector<std::string>& args,
   }
 }
 
+SaverDisplay ChooseSaverDisplay(const RunModeDecision& d, const std::string& waylandDisplay,
+                                const std::string& quibPlatform,
+                                const std::function<bool()>& offersLayerShell) {
+  if (d.exit || d.mode != RunMode::Saver || d.xscreensaverWindow) return SaverDisplay::Qt;
+  if (quibPlatform == "x11") return SaverDisplay::X11;
+  if (waylandDisplay.empty()) return SaverDisplay::Qt;
+  if (quibPlatform == "qt") return SaverDisplay::QtWayland;
+  return offersLayerShell && offersLayerShell() ? SaverDisplay::LayerShell
+                                                : SaverDisplay::QtWayland;
+}
+
 std::string UsageText(const std::string& program) {
   // English in the code, the one text that is; Japanese readers get theirs
   // from the Japanese translation.

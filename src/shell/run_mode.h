@@ -1,5 +1,6 @@
 #pragma once
 // The command line decides the run mode once, before any window exists.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,24 @@ std::string UsageText(const std::string& program);
 // XSCREENSAVER_WINDOW environment variable (empty when unset).
 RunModeDecision DecideRunMode(const std::vector<std::string>& args,
                               const std::string& xscreensaverWindow = "");
+
+// How the saver mode reaches the screen.
+enum class SaverDisplay {
+  Qt,          // Qt's windows on the platform the environment gives (an X11 session)
+  LayerShell,  // our own overlay surfaces on a Wayland compositor with wlr-layer-shell
+  QtWayland,   // Qt's Wayland windows, full screen on each output (no layer-shell)
+  X11,         // X11 forced (QUIB_PLATFORM=x11), through Xwayland in a Wayland session
+};
+
+// waylandDisplay and quibPlatform are the values of WAYLAND_DISPLAY and
+// QUIB_PLATFORM (empty when unset). offersLayerShell connects to the
+// compositor and is asked only when the answer decides. QUIB_PLATFORM=qt
+// keeps to Qt's windows, as on a compositor without layer-shell. Only the
+// full-screen saver mode of our own has a choice: the preview and the
+// daemon's modes draw into an X11 window they are given.
+SaverDisplay ChooseSaverDisplay(const RunModeDecision& d, const std::string& waylandDisplay,
+                                const std::string& quibPlatform,
+                                const std::function<bool()>& offersLayerShell);
 
 // A window id in decimal, or in hexadecimal after "0x"; false for anything else.
 bool ParseWindowId(const std::string& text, bool allowHex, unsigned long& id);

@@ -88,7 +88,13 @@ void ScreenCovers::Cover(QScreen* screen) {
   // A monitor that mirrors the main one, or another's area, needs no window.
   if (main_ && screen->geometry() == main_->geometry()) return;
   auto cover = std::make_unique<CoverWindow>(screen);
-  cover->show();
+  if (qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    cover->show();
+  } else {
+    // A Wayland window goes full screen on the output of its screen.
+    cover->setScreen(screen);
+    cover->showFullScreen();
+  }
   cover->RaiseAboveAll();
   covers_.push_back(std::move(cover));
 }
