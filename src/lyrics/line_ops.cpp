@@ -168,14 +168,20 @@ Colour TakeColourTag(std::string& line) {
   return r | (g << 8) | (b << 16);
 }
 
-std::string StripLyricTags(std::string_view line, Encoding enc) {
+void StripLyricTagsInto(std::string_view line, Encoding enc, std::string& scratch,
+                        std::string& out) {
   enc = lyric_text::Resolve(line, enc);
-  std::string timeless;
-  timeless.reserve(line.size());
-  StripTimeTags(line, enc, timeless);
-  std::string out;
-  out.reserve(timeless.size());
-  StripBackslashTags(timeless, enc, out);
+  scratch.clear();
+  scratch.reserve(line.size());
+  StripTimeTags(line, enc, scratch);
+  out.clear();
+  out.reserve(scratch.size());
+  StripBackslashTags(scratch, enc, out);
+}
+
+std::string StripLyricTags(std::string_view line, Encoding enc) {
+  std::string timeless, out;
+  StripLyricTagsInto(line, enc, timeless, out);
   return out;
 }
 

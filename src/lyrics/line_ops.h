@@ -17,6 +17,9 @@ Colour TakeColourTag(std::string& line);
 
 // The line without any lyric tags.
 std::string StripLyricTags(std::string_view line, Encoding enc);
+// The same into out, through scratch: neither allocates once they have grown.
+void StripLyricTagsInto(std::string_view line, Encoding enc, std::string& scratch,
+                        std::string& out);
 
 // The line without lyric tags, except a leading time tag.
 std::string StripLyricTagsKeepTime(std::string_view line, Encoding enc);

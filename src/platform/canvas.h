@@ -15,8 +15,11 @@
 // Pen widths above 1: lines are drawn with round ends and include the end
 // point; outlines of Rectangle, FrameRect and Ellipse lie inside the box.
 // The layers use only this class, never QPainter, so they stay free of Qt.
-// Use from the user-interface thread only (fonts and shaped texts are cached
-// for the whole process).
+// Text goes through caches kept for the whole process (fonts, shaped texts,
+// their pictures): draw and measure text on the user-interface thread only.
+// A surface without text may be made and filled on another thread and
+// handed over (pictures decoded ahead).
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +47,14 @@ struct FontSpec {
   bool underline = false;
   bool shiftJisCharset = false;  // empty face + this: the default Japanese gothic face
   bool operator==(const FontSpec&) const = default;
+};
+
+// The three colours of an outlined text: face, outline and drop shadow.
+struct TextColours {
+  Colour face = 0;
+  Colour outline = 0;
+  Colour shadow = 0;
+  bool operator==(const TextColours&) const = default;
 };
 
 struct Point {
@@ -99,6 +110,19 @@ class Canvas {
   void TextOut(int x, int y, std::string_view text, Encoding enc = Encoding::Auto);
   int TextWidth(std::string_view text, Encoding enc = Encoding::Auto);
   int TextHeight(std::string_view text, Encoding enc = Encoding::Auto);
+  // The width of text's first prefixBytes bytes as they lie in the whole
+  // text: a piece of a line, measured without shaping the piece on its own.
+  int PrefixWidth(std::string_view text, size_t prefixBytes, Encoding enc = Encoding::Auto);
+
+  // Outlined text in the current font with its cell at (x, y): the shadow
+  // 2 px right and down, the outline at the four diagonal neighbours, the
+  // face on top. The whole is composed once into a picture that is kept while
+  // the text goes on being drawn, so a line on screen for seconds costs one
+  // blend a frame. alpha (0..255) fades the whole over what lies beneath;
+  // only target columns in [clipLeft, clipRight) change.
+  void OutlinedTextOut(int x, int y, std::string_view text, Encoding enc,
+                       const TextColours& colours, int alpha = 255, int clipLeft = INT_MIN,
+                       int clipRight = INT_MAX);
 
   // Pixels.
   Colour Pixel(int x, int y) const;  // 0 outside

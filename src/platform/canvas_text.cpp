@@ -1,10 +1,12 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/canvas_impl.h"
@@ -26,7 +28,13 @@ struct TextShape {
   QList<QGlyphRun> runs;
   qreal lineAscent = 0;  // baseline of the runs
   int width = 0;
-  uint64_t serial = 0;  // names this shaping in the mask cache; new for every refill of the slot
+  // x where the character holding each byte starts (one more for the end),
+  // rounded: the widths of the text's pieces.
+  std::vector<int> byteX;
+  bool decorated = false;  // underlined: drawn whole, never glyph by glyph
+  uint64_t serial =
+      0;  // names this shaping in the picture caches; new for every refill of the slot
+  uint64_t lastUse = 0;
   int draws = 0;
   bool noMask = false;  // too large for one
 };
@@ -39,12 +47,20 @@ struct FontEntry {
   QFont font;
   int ascent = 0;
   int descent = 0;
+  uint64_t serial = 0;  // names this font in the glyph cache, which outlives it
+  // The texts drawn lately. The least recently used one makes room: a text
+  // that changes every frame (a clock) must not push out the line on screen.
   static constexpr size_t TextSlots = 64;
   std::array<TextShape, TextSlots> texts;
-  size_t nextSlot = 0;
+  uint64_t uses = 0;
 };
 
-FontEntry::FontEntry(const FontSpec& s) : fontSpec(s) {
+uint64_t NextSerial() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+FontEntry::FontEntry(const FontSpec& s) : fontSpec(s), serial(NextSerial()) {
   font.setFamilies({QString::fromStdString(MappedFontFamily(s.face)),
                     QString::fromLatin1(JapaneseFallbackFamily())});
   font.setPixelSize(FontPixelSize(s.sizePoints));
@@ -60,16 +76,21 @@ FontEntry::FontEntry(const FontSpec& s) : fontSpec(s) {
 
 TextShape& FontEntry::Shape(std::string_view bytes, Encoding enc) {
   size_t hash = std::hash<std::string_view>{}(bytes) ^ static_cast<size_t>(enc);
-  for (TextShape& t : texts)
-    if (t.used && t.hash == hash && t.enc == enc && t.bytes == bytes) return t;
-  TextShape& t = texts[nextSlot];
-  nextSlot = (nextSlot + 1) % TextSlots;
+  TextShape* slot = &texts[0];
+  for (TextShape& t : texts) {
+    if (t.used && t.hash == hash && t.enc == enc && t.bytes == bytes) {
+      t.lastUse = ++uses;
+      return t;
+    }
+    if (t.lastUse < slot->lastUse) slot = &t;
+  }
+  TextShape& t = *slot;
   t.used = true;
+  t.lastUse = ++uses;
   t.hash = hash;
   t.enc = enc;
   t.bytes.assign(bytes);
-  static uint64_t lastSerial = 0;
-  t.serial = ++lastSerial;
+  t.serial = NextSerial();
   t.draws = 0;
   t.noMask = false;
   std::u16string u = DecodeToUtf16(bytes, enc);
@@ -86,6 +107,28 @@ TextShape& FontEntry::Shape(std::string_view bytes, Encoding enc) {
   t.runs = line.isValid() ? layout.glyphRuns() : QList<QGlyphRun>();
   t.lineAscent = line.isValid() ? line.ascent() : 0;
   t.width = line.isValid() ? qRound(line.horizontalAdvance()) : 0;
+  t.decorated = false;
+  for (const QGlyphRun& run : t.runs)
+    t.decorated |= run.underline() || run.overline() || run.strikeOut();
+  // Characters as the decoder walks them: one UTF-16 unit each, two for a
+  // four-byte UTF-8 sequence.
+  auto xAt = [&](qsizetype unit) {
+    return line.isValid() ? qRound(line.cursorToX(static_cast<int>(std::min(unit, text.size()))))
+                          : 0;
+  };
+  const Encoding resolved = ResolveEncoding(bytes, enc);
+  t.byteX.assign(bytes.size() + 1, 0);
+  qsizetype unit = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t len =
+        std::min(static_cast<size_t>(CharLength(static_cast<unsigned char>(bytes[i]), resolved)),
+                 bytes.size() - i);
+    const int x = xAt(unit);
+    for (size_t k = 0; k < len; ++k) t.byteX[i + k] = x;
+    unit += resolved == Encoding::Utf8 && len == 4 ? 2 : 1;
+    i += len;
+  }
+  t.byteX[bytes.size()] = t.width;
   return t;
 }
 
@@ -186,20 +229,14 @@ MaskCache& Masks() {
   return *cache;
 }
 
-void ClearMasks() {
-  Masks().Clear();
-}
-
 // Texts whose mask would be larger than this are drawn glyph by glyph instead.
 constexpr int64_t MaxMaskPixels = int64_t(8) << 20;
 
-// The coverage of shape s drawn at cell origin (0, 0), cropped to its ink;
-// null if it would be too large, or has no ink (then the mask is empty).
-std::unique_ptr<TextMask> RenderMask(const FontEntry& f, const TextShape& s) {
-  QRectF ink(0, 0, s.width, f.ascent + f.descent);
-  const QPointF origin(0, f.ascent - s.lineAscent);
-  for (const QGlyphRun& run : s.runs) ink |= run.boundingRect().translated(origin);
-  const int px = f.font.pixelSize();
+// The coverage of runs drawn from origin, cropped to its ink; ink is where
+// the glyphs' metrics put it. Null if it would be too large; an empty mask
+// when there is no ink. Offsets are from the point (0, 0) of origin's frame.
+std::unique_ptr<TextMask> RenderRuns(const QList<QGlyphRun>& runs, QPointF origin, QRectF ink,
+                                     int px) {
   // The glyphs' metrics leave out antialiasing, synthetic bold and slant,
   // and decorations: draw with room to spare, and more if ink reaches an edge.
   for (int margin = px / 4 + 4;; margin *= 2) {
@@ -215,7 +252,7 @@ std::unique_ptr<TextMask> RenderMask(const FontEntry& f, const TextShape& s) {
       QPainter p(&full);
       p.setRenderHint(QPainter::TextAntialiasing, true);
       p.setPen(QColor(255, 255, 255));
-      for (const QGlyphRun& run : s.runs) p.drawGlyphRun(origin - QPointF(left, top), run);
+      for (const QGlyphRun& run : runs) p.drawGlyphRun(origin - QPointF(left, top), run);
     }
     // The ink's box.
     int x0 = w, x1 = 0, y0 = h, y1 = 0;
@@ -251,12 +288,29 @@ std::unique_ptr<TextMask> RenderMask(const FontEntry& f, const TextShape& s) {
   }
 }
 
-// Mask m blended in colour argb with its cell origin at (x, y).
-void BlendMask(Canvas::Impl& d, const TextMask& m, int x, int y, uint32_t argb) {
+// The coverage of shape s drawn at cell origin (0, 0).
+std::unique_ptr<TextMask> RenderMask(const FontEntry& f, const TextShape& s) {
+  QRectF ink(0, 0, s.width, f.ascent + f.descent);
+  const QPointF origin(0, f.ascent - s.lineAscent);
+  for (const QGlyphRun& run : s.runs) ink |= run.boundingRect().translated(origin);
+  return RenderRuns(s.runs, origin, ink, f.font.pixelSize());
+}
+
+// Target columns a drawing may change, right exclusive.
+struct ColumnClip {
+  int left = INT_MIN;
+  int right = INT_MAX;
+};
+
+// Mask m blended in colour argb with its origin at (x, y).
+void BlendMask(Canvas::Impl& d, const TextMask& m, int x, int y, uint32_t argb,
+               ColumnClip clip = {}) {
+  if (m.image.isNull()) return;
   const int ox = x + m.left, oy = y + m.top;
   const int j0 = std::max(0, -oy), j1 = std::min(m.image.height(), d.height - oy);
-  const int clipX0 = -ox, clipX1 = d.width - ox;
-  if (j0 >= j1 || clipX0 >= m.image.width() || clipX1 <= 0) return;
+  const int clipX0 = std::max(-ox, clip.left == INT_MIN ? INT_MIN : clip.left - ox);
+  const int clipX1 = std::min(d.width - ox, clip.right == INT_MAX ? INT_MAX : clip.right - ox);
+  if (j0 >= j1 || clipX0 >= m.image.width() || clipX1 <= 0 || clipX0 >= clipX1) return;
   uint32_t* p = d.Pixels();
   const auto blendMask = kernels::Active().blendMask;
   for (int j = j0; j < j1; ++j) {
@@ -266,6 +320,297 @@ void BlendMask(Canvas::Impl& d, const TextMask& m, int x, int y, uint32_t argb) 
     blendMask(p + static_cast<ptrdiff_t>(oy + j) * d.stride + ox + a, m.image.constScanLine(j) + a,
               b - a, argb);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Glyph masks. A text drawn once at a size above Qt's own glyph cache (a
+// clock that changes every frame, a piece of a line) would otherwise be
+// rasterised whole for a single use. Its glyphs are drawn from masks of the
+// single glyphs instead, each kept for its font, glyph and
+// position within a pixel, so only glyphs never seen before are rasterised.
+
+// Glyph positions are kept to a 64th of a pixel, finer than antialiasing shows.
+constexpr int GlyphPhases = 64;
+
+struct GlyphCache {
+  struct Entry {
+    uint64_t lastUse;
+    std::unique_ptr<TextMask> mask;  // null: too large, or nothing to draw
+  };
+  std::unordered_map<uint64_t, Entry> entries;
+  size_t bytes = 0;
+  uint64_t uses = 0;
+  static constexpr size_t MaxBytes = size_t(16) << 20;
+  static constexpr size_t MaxEntries = 4096;
+
+  static uint64_t Key(uint64_t font, quint32 glyph, int phase) {
+    return (font << 40) ^ (uint64_t{glyph} << 8) ^ static_cast<uint64_t>(phase);
+  }
+
+  const TextMask* Get(uint64_t font, const QRawFont& raw, quint32 glyph, int phase, int px) {
+    const uint64_t key = Key(font, glyph, phase);
+    if (auto it = entries.find(key); it != entries.end()) {
+      it->second.lastUse = ++uses;
+      return it->second.mask.get();
+    }
+    const double shift = static_cast<double>(phase) / GlyphPhases;
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes({glyph});
+    run.setPositions({QPointF(shift, 0)});
+    const QRectF ink = raw.boundingRect(glyph).translated(shift, 0);
+    std::unique_ptr<TextMask> mask = RenderRuns({run}, QPointF(0, 0), ink, px);
+    const size_t size = mask ? mask->Bytes() : 0;
+    if (bytes + size > MaxBytes || entries.size() >= MaxEntries) {
+      // Rare: let the older half go at once rather than one entry per new glyph.
+      std::vector<uint64_t> ages;
+      ages.reserve(entries.size());
+      for (const auto& [k, e] : entries) ages.push_back(e.lastUse);
+      std::nth_element(ages.begin(), ages.begin() + static_cast<std::ptrdiff_t>(ages.size() / 2),
+                       ages.end());
+      const uint64_t median = ages.empty() ? 0 : ages[ages.size() / 2];
+      for (auto it = entries.begin(); it != entries.end();) {
+        if (it->second.lastUse <= median) {
+          bytes -= it->second.mask ? it->second.mask->Bytes() : 0;
+          it = entries.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    bytes += size;
+    Entry& e = entries[key];
+    e.lastUse = ++uses;
+    e.mask = std::move(mask);
+    return e.mask.get();
+  }
+  void Clear() {
+    entries.clear();
+    bytes = 0;
+  }
+};
+
+GlyphCache& Glyphs() {
+  static auto* cache = new GlyphCache();
+  return *cache;
+}
+
+// Whether the glyph masks can stand in for the text's whole mask.
+bool GlyphByGlyph(const TextShape& s) {
+  return !s.decorated;
+}
+
+void BlendGlyphs(Canvas::Impl& d, const FontEntry& f, const TextShape& s, int x, int y,
+                 uint32_t argb, ColumnClip clip) {
+  const QPointF origin(x, y + f.ascent - s.lineAscent);
+  const int px = f.font.pixelSize();
+  for (const QGlyphRun& run : s.runs) {
+    const QRawFont raw = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+      const QPointF pen = origin + positions[i];
+      const double fx = std::floor(pen.x());
+      const int phase = std::min(GlyphPhases - 1, static_cast<int>((pen.x() - fx) * GlyphPhases));
+      const int gx = static_cast<int>(fx), gy = qRound(pen.y());
+      // Glyphs far outside the surface (a long line scrolled off) cost nothing.
+      if (gx > d.width + px || gx < -4 * px || gy < -4 * px || gy > d.height + 4 * px) continue;
+      if (const TextMask* m = Glyphs().Get(f.serial, raw, glyphs[i], phase, px))
+        BlendMask(d, *m, gx, gy, argb, clip);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Outlined texts, composed once. The six passes of an outlined text are
+// composed source-over into one premultiplied picture; drawing it source-over
+// gives what the passes drawn one after the other would (source-over is
+// associative), within a level of rounding.
+
+struct OutlinedPicture {
+  std::vector<uint32_t> pixels;  // premultiplied 0xAARRGGBB, w x h
+  int w = 0, h = 0;
+  int left = 0, top = 0;  // offset from the text's cell origin
+  std::vector<TextMask::Span> rows;
+  size_t Bytes() const { return pixels.size() * 4 + rows.size() * 8; }
+};
+
+// Where each pass goes, from the cell origin, in drawing order.
+struct PassOffset {
+  int dx, dy;
+};
+constexpr PassOffset ShadowPass{2, 2};
+constexpr PassOffset OutlinePasses[] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+
+// Source-over of mask m in colour c (0x00BBGGRR) onto the picture, shifted by (dx, dy).
+void ComposePass(OutlinedPicture& o, const TextMask& m, PassOffset at, Colour c) {
+  const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+  const int ox = m.left + at.dx - o.left, oy = m.top + at.dy - o.top;
+  auto scale = [](uint32_t v, uint32_t a) {
+    const uint32_t t = v * a + 128;
+    return (t + (t >> 8)) >> 8;
+  };
+  for (int j = 0; j < m.image.height(); ++j) {
+    const TextMask::Span span = m.rows[static_cast<size_t>(j)];
+    const uchar* src = m.image.constScanLine(j);
+    uint32_t* dst = o.pixels.data() + static_cast<size_t>(oy + j) * o.w + ox;
+    for (int i = span.x0; i < span.x1; ++i) {
+      const uint32_t a = src[i];
+      if (!a) continue;
+      const uint32_t d = dst[i], keep = 255 - a;
+      const uint32_t na = a + scale(d >> 24, keep);
+      const uint32_t nr = scale(r, a) + scale((d >> 16) & 0xFF, keep);
+      const uint32_t ng = scale(g, a) + scale((d >> 8) & 0xFF, keep);
+      const uint32_t nb = scale(b, a) + scale(d & 0xFF, keep);
+      dst[i] = (na << 24) | (nr << 16) | (ng << 8) | nb;
+    }
+  }
+}
+
+std::unique_ptr<OutlinedPicture> ComposeOutlined(const TextMask& m, const TextColours& c) {
+  auto o = std::make_unique<OutlinedPicture>();
+  if (m.image.isNull()) return o;
+  o->left = m.left - 1;
+  o->top = m.top - 1;
+  o->w = m.image.width() + 3;
+  o->h = m.image.height() + 3;
+  o->pixels.assign(static_cast<size_t>(o->w) * o->h, 0);
+  ComposePass(*o, m, ShadowPass, c.shadow);
+  for (PassOffset at : OutlinePasses) ComposePass(*o, m, at, c.outline);
+  ComposePass(*o, m, {0, 0}, c.face);
+  o->rows.resize(static_cast<size_t>(o->h));
+  for (int j = 0; j < o->h; ++j) {
+    const uint32_t* row = o->pixels.data() + static_cast<size_t>(j) * o->w;
+    int a = 0, b = o->w;
+    while (a < o->w && !row[a]) ++a;
+    while (b > a && !row[b - 1]) --b;
+    o->rows[static_cast<size_t>(j)] = {a, b};
+  }
+  return o;
+}
+
+// Recently drawn outlined texts, least recently used first out, bounded in
+// bytes: a 4K lyric line takes about 2.5 MB in each of its two looks.
+struct OutlinedCache {
+  struct Entry {
+    uint64_t serial;
+    TextColours colours;
+    uint64_t lastUse;
+    std::unique_ptr<OutlinedPicture> picture;
+  };
+  std::vector<Entry> entries;
+  size_t bytes = 0;
+  uint64_t uses = 0;
+  static constexpr size_t MaxBytes = size_t(24) << 20;
+  static constexpr size_t MaxEntries = 32;
+
+  const OutlinedPicture* Find(uint64_t serial, const TextColours& c) {
+    for (Entry& e : entries) {
+      if (e.serial == serial && e.colours == c) {
+        e.lastUse = ++uses;
+        return e.picture.get();
+      }
+    }
+    return nullptr;
+  }
+  const OutlinedPicture* Add(uint64_t serial, const TextColours& c,
+                             std::unique_ptr<OutlinedPicture> picture) {
+    const size_t size = picture->Bytes();
+    while (!entries.empty() && (bytes + size > MaxBytes || entries.size() >= MaxEntries)) {
+      auto oldest = std::min_element(entries.begin(), entries.end(),
+                                     [](auto& a, auto& b) { return a.lastUse < b.lastUse; });
+      bytes -= oldest->picture->Bytes();
+      *oldest = std::move(entries.back());
+      entries.pop_back();
+    }
+    bytes += size;
+    entries.push_back({serial, c, ++uses, std::move(picture)});
+    return entries.back().picture.get();
+  }
+  void Clear() {
+    entries.clear();
+    bytes = 0;
+  }
+};
+
+OutlinedCache& Outlined() {
+  static auto* cache = new OutlinedCache();
+  return *cache;
+}
+
+void BlendOutlined(Canvas::Impl& d, const OutlinedPicture& o, int x, int y, int alpha,
+                   ColumnClip clip) {
+  const int ox = x + o.left, oy = y + o.top;
+  const int j0 = std::max(0, -oy), j1 = std::min(o.h, d.height - oy);
+  const int c0 = std::max({0, clip.left}) - ox;
+  const int c1 = std::min(d.width, clip.right) - ox;
+  if (j0 >= j1 || c0 >= c1) return;
+  uint32_t* p = d.Pixels();
+  const auto blend = kernels::Active().blendPremultiplied;
+  for (int j = j0; j < j1; ++j) {
+    const TextMask::Span span = o.rows[static_cast<size_t>(j)];
+    const int a = std::max(span.x0, c0), b = std::min(span.x1, c1);
+    if (a >= b) continue;
+    blend(p + static_cast<ptrdiff_t>(oy + j) * d.stride + ox + a,
+          o.pixels.data() + static_cast<size_t>(j) * o.w + a, b - a, static_cast<uint32_t>(alpha));
+  }
+}
+
+void ClearMasks() {
+  Masks().Clear();
+  Glyphs().Clear();
+  Outlined().Clear();
+}
+
+// One pass of shape s in colour argb with its cell at (x, y).
+void DrawPass(Canvas::Impl& d, FontEntry& f, TextShape& s, int x, int y, uint32_t argb,
+              ColumnClip clip) {
+  if (s.runs.isEmpty()) return;
+  // Quick rejection of texts entirely outside the surface (scrolled lines).
+  if (x >= d.width || y >= d.height || y + f.ascent + f.descent < 0 ||
+      x + s.width + f.font.pixelSize() < 0)
+    return;
+  const bool large = f.font.pixelSize() > 64;
+  // Up to 64 px Qt draws from its own glyph cache, cheaply enough for a text
+  // drawn once; a text drawn again goes through its mask. Above that, a text
+  // drawn once is put together from glyph masks, and one drawn again is
+  // given a mask of its own.
+  const TextMask* mask = nullptr;
+  if (s.draws > 0 && !s.noMask) {
+    mask = Masks().Find(s.serial);
+    if (!mask) {
+      if (auto made = RenderMask(f, s))
+        mask = Masks().Add(s.serial, std::move(made));
+      else
+        s.noMask = true;
+    }
+  }
+  ++s.draws;
+  if (mask) {
+    BlendMask(d, *mask, x, y, argb, clip);
+    return;
+  }
+  if (large && GlyphByGlyph(s)) {
+    BlendGlyphs(d, f, s, x, y, argb, clip);
+    return;
+  }
+  QPainter& p = d.Painter();
+  d.SetMode(QPainter::CompositionMode_SourceOver);
+  p.setPen(QColor::fromRgb(argb));
+  const bool clipped = clip.left != INT_MIN || clip.right != INT_MAX;
+  if (clipped) {
+    const int l = std::max(clip.left, 0), r = std::min(clip.right, d.width);
+    if (l >= r) return;
+    p.setClipRect(QRect(l, 0, r - l, d.height));
+  }
+  const QPointF origin(x, y + f.ascent - s.lineAscent);
+  for (const QGlyphRun& run : s.runs) p.drawGlyphRun(origin, run);
+  if (clipped) p.setClipping(false);
+}
+
+uint32_t ScaledArgb(Colour c, int alpha) {
+  auto scale = [alpha](Colour v) { return (v * static_cast<Colour>(alpha) + 127) / 255; };
+  return ToArgb(scale(c & 0xFF) | (scale((c >> 8) & 0xFF) << 8) | (scale((c >> 16) & 0xFF) << 16));
 }
 
 }  // namespace
@@ -292,38 +637,56 @@ void Canvas::TextOut(int x, int y, std::string_view text, Encoding enc) {
   TextShape& s = f.Shape(text, enc);
   if (!d.textTransparent)
     FillBox(d, {x, y, x + s.width, y + f.ascent + f.descent}, ToArgb(d.textBackground), false);
+  DrawPass(d, f, s, x, y, ToArgb(d.textColour), {});
+}
+
+void Canvas::OutlinedTextOut(int x, int y, std::string_view text, Encoding enc,
+                             const TextColours& colours, int alpha, int clipLeft, int clipRight) {
+  Impl& d = *impl_;
+  alpha = std::clamp(alpha, 0, 255);
+  if (text.empty() || !d.bits || alpha == 0 || clipLeft >= clipRight) return;
+  FontEntry& f = d.Font();
+  TextShape& s = f.Shape(text, enc);
   if (s.runs.isEmpty()) return;
-  // Quick rejection of texts entirely outside the surface (scrolled lines).
-  if (x >= d.width || y >= d.height || y + f.ascent + f.descent < 0 ||
+  if (x >= d.width || y >= d.height || y + f.ascent + f.descent + 2 < 0 ||
       x + s.width + f.font.pixelSize() < 0)
     return;
-  // Up to 64 px Qt draws from its own glyph cache, cheaply enough for a text
-  // drawn once; a text drawn again, or larger, goes through its mask.
-  const TextMask* mask = nullptr;
-  if ((s.draws > 0 || f.font.pixelSize() > 64) && !s.noMask) {
-    mask = Masks().Find(s.serial);
+  const OutlinedPicture* picture = s.noMask ? nullptr : Outlined().Find(s.serial, colours);
+  if (!picture && !s.noMask) {
+    // The mask is needed only to compose the picture: one already kept is
+    // used, a new one is not kept.
+    std::unique_ptr<TextMask> made;
+    const TextMask* mask = Masks().Find(s.serial);
     if (!mask) {
-      if (auto made = RenderMask(f, s))
-        mask = Masks().Add(s.serial, std::move(made));
-      else
-        s.noMask = true;
+      made = RenderMask(f, s);
+      mask = made.get();
     }
+    if (mask)
+      picture = Outlined().Add(s.serial, colours, ComposeOutlined(*mask, colours));
+    else
+      s.noMask = true;
   }
-  ++s.draws;
-  if (mask) {
-    if (!mask->image.isNull()) BlendMask(d, *mask, x, y, ToArgb(d.textColour));
+  const ColumnClip clip{clipLeft, clipRight};
+  if (picture) {
+    BlendOutlined(d, *picture, x, y, alpha, clip);
     return;
   }
-  QPainter& p = d.Painter();
-  d.SetMode(QPainter::CompositionMode_SourceOver);
-  p.setPen(ToQColor(d.textColour));
-  const QPointF origin(x, y + f.ascent - s.lineAscent);
-  for (const QGlyphRun& run : s.runs) p.drawGlyphRun(origin, run);
+  // Too large to compose (a huge font): pass by pass, faded toward black.
+  DrawPass(d, f, s, x + ShadowPass.dx, y + ShadowPass.dy, ScaledArgb(colours.shadow, alpha), clip);
+  for (PassOffset at : OutlinePasses)
+    DrawPass(d, f, s, x + at.dx, y + at.dy, ScaledArgb(colours.outline, alpha), clip);
+  DrawPass(d, f, s, x, y, ScaledArgb(colours.face, alpha), clip);
 }
 
 int Canvas::TextWidth(std::string_view text, Encoding enc) {
   if (text.empty()) return 0;
   return impl_->Font().Shape(text, enc).width;
+}
+
+int Canvas::PrefixWidth(std::string_view text, size_t prefixBytes, Encoding enc) {
+  if (text.empty() || prefixBytes == 0) return 0;
+  const TextShape& s = impl_->Font().Shape(text, enc);
+  return s.byteX[std::min(prefixBytes, text.size())];
 }
 
 int Canvas::TextHeight(std::string_view, Encoding) {

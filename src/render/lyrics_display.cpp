@@ -14,8 +14,9 @@ namespace quib {
 namespace {
 
 // Appends the overlay modes' marker for a line that shows no text.
-void MarkIfBlank(std::string& text, Colour& colour, Encoding enc) {
-  if (StripLyricTags(text, enc).empty()) {
+void MarkIfBlank(std::string& text, Colour& colour, Encoding enc, std::string (&scratch)[2]) {
+  StripLyricTagsInto(text, enc, scratch[0], scratch[1]);
+  if (scratch[1].empty()) {
     text += "*BlankLine*";
     colour = kGreen;
   }
@@ -285,7 +286,7 @@ void LyricsDisplay::DrawCurrentLine(Canvas& back, const FrameValues& f, const Sc
   }
 
   back.SetFontSize(LyricFontSize(s.iFSizePer, f.u));
-  if (overlayOn) MarkIfBlank(cache_.LineText, cache_.LineColour, enc);
+  if (overlayOn) MarkIfBlank(cache_.LineText, cache_.LineColour, enc, scratch_);
 
   const int tw = back.TextWidth(cache_.LineText, enc);
   const Point p = CurrentLinePosition(f, s.WipeStyle, tw, fade.Slide, fade.LineProgress);
@@ -324,7 +325,7 @@ void LyricsDisplay::DrawNextLine(Canvas& back, const FrameValues& f, const Scene
       cache_.NextText = "*TextEnd*";
       cache_.NextColour = kRed;
     }
-    MarkIfBlank(cache_.NextText, cache_.NextColour, enc);
+    MarkIfBlank(cache_.NextText, cache_.NextColour, enc, scratch_);
   }
   back.SetFontSize(Trunc(f.u * 0.7));
   const int x = f.W / 2 - back.TextWidth(cache_.NextText, enc) / 2;
@@ -345,7 +346,7 @@ void LyricsDisplay::DrawPreviousLine(Canvas& back, const FrameValues& f, const S
     cache_.PrevText = "*TextTop*";
     cache_.PrevColour = kRed;
   }
-  MarkIfBlank(cache_.PrevText, cache_.PrevColour, enc);
+  MarkIfBlank(cache_.PrevText, cache_.PrevColour, enc, scratch_);
   back.SetFont(LyricFont(scene, Trunc(f.u * 0.7)));
   const int x = f.W / 2 - back.TextWidth(cache_.PrevText, enc) / 2;
   const int y = Trunc(f.H - f.u * 8.5 + f.v * static_cast<double>(frame_.fade.Slide) * 2);

@@ -81,6 +81,7 @@ class LyricsDisplay {
 
   LineCache cache_;
   LyricFrame frame_;
+  std::string scratch_[2];  // for the blank-line test, reused from frame to frame
   int editBoxLevel_ = 0;
   int editBoxStep_ = 40;
 };

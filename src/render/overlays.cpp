@@ -25,13 +25,41 @@ void AppendClock(std::string& out, int t, const char* format) {
 }
 
 // Bytes 2 to 9 of a "[mm:ss:cc]" entry: the time without its brackets.
-std::string TimeOfTag(const std::string& tag) {
-  return tag.size() > 1 ? tag.substr(1, 8) : "";
+std::string_view TimeOfTag(const std::string& tag) {
+  return tag.size() > 1 ? std::string_view(tag).substr(1, 8) : std::string_view();
 }
 
-void RightAligned(Canvas& back, int W, int y, const std::string& text) {
-  back.TextOut(W - back.TextWidth(text), y, text);
+// A panel text whose first label bytes stay while the rest changes from
+// frame to frame (a clock, a counter). The label is drawn whole and the rest
+// character by character, so a new value is neither shaped nor rasterised:
+// its characters were drawn before.
+int FieldWidth(Canvas& back, std::string_view text, size_t label) {
+  label = std::min(label, text.size());
+  int w = back.TextWidth(text.substr(0, label));
+  for (size_t i = label; i < text.size(); ++i) w += back.TextWidth(text.substr(i, 1));
+  return w;
 }
+
+void DrawField(Canvas& back, int x, int y, std::string_view text, size_t label) {
+  label = std::min(label, text.size());
+  back.TextOut(x, y, text.substr(0, label));
+  x += back.TextWidth(text.substr(0, label));
+  for (size_t i = label; i < text.size(); ++i) {
+    back.TextOut(x, y, text.substr(i, 1));
+    x += back.TextWidth(text.substr(i, 1));
+  }
+}
+
+void RightAlignedField(Canvas& back, int W, int y, std::string_view text, size_t label) {
+  DrawField(back, W - FieldWidth(back, text, label), y, text, label);
+}
+
+// The fixed labels of the changing panel texts.
+constexpr size_t TimeLabel = 8;        // " Time : "
+constexpr size_t FrameRateLabel = 13;  // "Frame Rate : "
+constexpr size_t LineLabel = 7;        // "Line : "
+constexpr size_t NowLabel = 7;         // " Now : "
+constexpr size_t NextLabel = 8;        // " Next : "
 
 FontSpec PanelFont(int size) {
   FontSpec font;
@@ -43,21 +71,32 @@ FontSpec PanelFont(int size) {
 
 }  // namespace
 
-std::string PanelTimeText(int playPosition, int songLength) {
-  std::string s = " Time : ";
+void AppendPanelTimeText(std::string& s, int playPosition, int songLength) {
+  s += " Time : ";
   AppendClock(s, playPosition, "%02d:%02d:%02d");
   s += "/";
   AppendClock(s, songLength, "%02d:%02d:%02d ");
+}
+
+std::string PanelTimeText(int playPosition, int songLength) {
+  std::string s;
+  AppendPanelTimeText(s, playPosition, songLength);
   return s;
 }
 
-std::string TimeRatioText(float ratio) {
+void AppendTimeRatioText(std::string& out, float ratio) {
   char buf[64];
   std::snprintf(buf, sizeof buf, " TimeRatio=%.15g ", static_cast<double>(ratio));
-  return buf;
+  out += buf;
 }
 
-std::string TagTypeText(int lyricTagType) {
+std::string TimeRatioText(float ratio) {
+  std::string s;
+  AppendTimeRatioText(s, ratio);
+  return s;
+}
+
+void AppendTagTypeText(std::string& out, int lyricTagType) {
   const char* name = "----";
   switch (lyricTagType) {
     case kTagPlain:
@@ -75,19 +114,39 @@ std::string TagTypeText(int lyricTagType) {
     default:
       break;
   }
-  return std::string("TagType : ") + name + " ";
+  out += "TagType : ";
+  out += name;
+  out += " ";
+}
+
+std::string TagTypeText(int lyricTagType) {
+  std::string s;
+  AppendTagTypeText(s, lyricTagType);
+  return s;
+}
+
+void AppendLineCounterText(std::string& out, int currentLine, int lyricLineCount) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "Line : %03d/%03d ", currentLine + 1, lyricLineCount);
+  out += buf;
 }
 
 std::string LineCounterText(int currentLine, int lyricLineCount) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "Line : %03d/%03d ", currentLine + 1, lyricLineCount);
-  return buf;
+  std::string s;
+  AppendLineCounterText(s, currentLine, lyricLineCount);
+  return s;
+}
+
+void AppendFrameRateText(std::string& out, int average) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "Frame Rate : %3d ", average);
+  out += buf;
 }
 
 std::string FrameRateText(int average) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "Frame Rate : %3d ", average);
-  return buf;
+  std::string s;
+  AppendFrameRateText(s, average);
+  return s;
 }
 
 int MessageOpacity(int messageTime) {
@@ -100,17 +159,7 @@ int PasswordLevel(int passwordTime) {
 
 std::vector<std::string_view> SplitMessageLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::string_view rest = text;
-  do {
-    const size_t bar = rest.find('|');
-    if (bar == std::string_view::npos) {
-      lines.push_back(rest);
-      rest = {};
-    } else {
-      lines.push_back(rest.substr(0, bar));
-      rest.remove_prefix(bar + 1);
-    }
-  } while (!rest.empty());
+  ForMessageLines(text, [&](int, std::string_view line) { lines.push_back(line); });
   return lines;
 }
 
@@ -161,15 +210,20 @@ void Overlays::DrawPanel(Canvas& back, const FrameValues& f, const Scene& scene)
   back.SetFontFace(kJapaneseFace);
   back.SetFontSize(smallSize);
   back.SetTextColour(kWhite);
-  // Built in place: GCC 12 at -O3 takes " " + a temporary for an overlapping copy.
-  std::string song = " ";
-  song += FileNamePart(scene.settings.BGM);
-  back.TextOut(0, Trunc(H - u * 9.7 + 2), song);
+  if (scene.settings.BGM != songSource_) {
+    songSource_ = scene.settings.BGM;
+    // Built in place: GCC 12 at -O3 takes " " + a temporary for an overlapping copy.
+    songText_ = " ";
+    songText_ += FileNamePart(scene.settings.BGM);
+  }
+  back.TextOut(0, Trunc(H - u * 9.7 + 2), songText_);
 
   back.SetFontFace(kLatinFace);
   back.SetFontSize(bigSize);
   back.SetTextColour(kYellow);
-  back.TextOut(0, H - 8 * u + 2, PanelTimeText(scene.PlayPosition, scene.SongLength));
+  text_.clear();
+  AppendPanelTimeText(text_, scene.PlayPosition, scene.SongLength);
+  DrawField(back, 0, H - 8 * u + 2, text_, TimeLabel);
 
   if (scene.SongLength > 0) {
     const int x0 = u / 5, y0 = H - 7 * u + 4, w = Trunc(u * 10.5), h = u / 5;
@@ -186,27 +240,39 @@ void Overlays::DrawPanel(Canvas& back, const FrameValues& f, const Scene& scene)
   if (lyrics.LyricTagType > 0) {
     back.SetTextColour(kRed);
     back.SetFontSize(smallSize);
-    RightAligned(back, W, Trunc(H - u * 6.8 + 2), TimeRatioText(lyrics.TimeRatio));
+    text_.clear();
+    AppendTimeRatioText(text_, lyrics.TimeRatio);
+    back.TextOut(W - back.TextWidth(text_), Trunc(H - u * 6.8 + 2), text_);
     back.SetFontSize(bigSize);
     back.SetTextColour(kYellow);
   }
-  RightAligned(back, W, H - 8 * u + 2, TagTypeText(lyrics.LyricTagType));
+  text_.clear();
+  AppendTagTypeText(text_, lyrics.LyricTagType);
+  back.TextOut(W - back.TextWidth(text_), H - 8 * u + 2, text_);
 
   fpsSamples_[fpsIndex_] = 1000 / std::max(1, f.dt);
   fpsIndex_ = (fpsIndex_ + 1) % 10;
-  RightAligned(back, W, H - 2 * u + 2, FrameRateText(FrameRate()));
+  text_.clear();
+  AppendFrameRateText(text_, FrameRate());
+  RightAlignedField(back, W, H - 2 * u + 2, text_, FrameRateLabel);
 
   const int lineCount =
       lyrics.LyricLines.empty() ? 0 : static_cast<int>(lyrics.LyricLines.size()) - 1;
-  RightAligned(back, W, H - 5 * u + 2, LineCounterText(scene.CurrentLine, lineCount));
+  text_.clear();
+  AppendLineCounterText(text_, scene.CurrentLine, lineCount);
+  RightAlignedField(back, W, H - 5 * u + 2, text_, LineLabel);
 
   const int timeCount = static_cast<int>(lyrics.LineTimes.size());
   // The index can run past the recorded times (time-edit mode), so check both ends.
   if (scene.CurrentLine > 0 && scene.CurrentLine < timeCount) {
-    back.TextOut(0, H - 5 * u + 2, " Now : " + TimeOfTag(lyrics.LineTimes[scene.CurrentLine]));
+    text_ = " Now : ";
+    text_ += TimeOfTag(lyrics.LineTimes[scene.CurrentLine]);
+    DrawField(back, 0, H - 5 * u + 2, text_, NowLabel);
   }
   if (scene.CurrentLine + 1 < timeCount && scene.CurrentLine + 1 >= 0) {
-    back.TextOut(0, H - 2 * u + 2, " Next : " + TimeOfTag(lyrics.LineTimes[scene.CurrentLine + 1]));
+    text_ = " Next : ";
+    text_ += TimeOfTag(lyrics.LineTimes[scene.CurrentLine + 1]);
+    DrawField(back, 0, H - 2 * u + 2, text_, NextLabel);
   }
 }
 
@@ -230,19 +296,18 @@ void Overlays::DrawMessage(Canvas& back, const FrameValues& f, const Scene& scen
   font.sizePoints = Trunc(f.u * 0.7);
   back.SetFont(font);
 
-  int i = 0;
-  for (std::string_view line : SplitMessageLines(text)) {
+  ForMessageLines(text, [&](int i, std::string_view line) {
     DrawOutlinedText(back, f.u / 2, f.u / 2 + i * f.u, line, kWhite, kMagenta, kBlack, opacity,
                      true, Encoding::Auto);
-    ++i;
-  }
+  });
 }
 
 void Overlays::DrawPassword(Canvas& back, const FrameValues& f, const Scene& scene) {
   const Colour a = static_cast<Colour>(scene.PasswordLevel);
   const int x = f.W / 2 - 12 * f.u, y = f.H / 2;
 
-  std::string text = "Password : ";
+  std::string& text = text_;
+  text = "Password : ";
   text += scene.PasswordInput;
   if (caretPhase_ >= 500) text += "_";
   caretPhase_ = (caretPhase_ + f.dt) % 1000;

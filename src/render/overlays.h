@@ -13,12 +13,18 @@ namespace quib {
 
 class LyricsDisplay;
 
-// Panel texts, exactly as drawn.
+// Panel texts, exactly as drawn. The Append forms add to out, which keeps
+// its capacity from frame to frame.
 std::string PanelTimeText(int playPosition, int songLength);  // " Time : mm:ss:cc/mm:ss:cc "
 std::string TimeRatioText(float ratio);                       // the float's exact digits
 std::string TagTypeText(int lyricTagType);
 std::string LineCounterText(int currentLine, int lyricLineCount);
 std::string FrameRateText(int average);
+void AppendPanelTimeText(std::string& out, int playPosition, int songLength);
+void AppendTimeRatioText(std::string& out, float ratio);
+void AppendTagTypeText(std::string& out, int lyricTagType);
+void AppendLineCounterText(std::string& out, int currentLine, int lyricLineCount);
+void AppendFrameRateText(std::string& out, int average);
 
 // Message opacity in percent for the time it has left.
 int MessageOpacity(int messageTime);
@@ -26,6 +32,16 @@ int MessageOpacity(int messageTime);
 int PasswordLevel(int passwordTime);
 // The lines of a message: "|" separates them; a final "|" adds none.
 std::vector<std::string_view> SplitMessageLines(std::string_view text);
+// Calls fn(index, line) for each of those lines, without a list.
+template <typename Fn>
+void ForMessageLines(std::string_view text, Fn&& fn) {
+  int i = 0;
+  do {
+    const size_t bar = text.find('|');
+    fn(i++, text.substr(0, bar));
+    text = bar == std::string_view::npos ? std::string_view() : text.substr(bar + 1);
+  } while (!text.empty());
+}
 
 class Overlays {
  public:
@@ -44,6 +60,10 @@ class Overlays {
   void DrawMessage(Canvas& back, const FrameValues& f, const Scene& scene);
   void DrawPassword(Canvas& back, const FrameValues& f, const Scene& scene);
 
+  // Room for the panel's texts, reused from frame to frame.
+  std::string text_;
+  std::string songSource_ = std::string(1, '\0');  // the BGM songText_ was made for
+  std::string songText_;
   int fpsSamples_[10] = {};
   int fpsIndex_ = 0;
   std::string shownMessage_;  // the text messageWide_ was worked out for

@@ -9,43 +9,11 @@ namespace quib {
 
 namespace {
 
-void Pass(Canvas& c, int x, int y, std::string_view text, Colour colour, Encoding enc) {
-  c.SetTextColour(colour);
-  c.TextOut(x, y, text, enc);
-}
-
-// The five passes of an outlined text whose glyph cell starts at (x, y).
-void OutlinedPasses(Canvas& c, int x, int y, std::string_view text, Colour textColour,
-                    Colour outlineColour, Colour shadowColour, Encoding enc) {
-  Pass(c, x + 2, y + 2, text, shadowColour, enc);
-  Pass(c, x - 1, y - 1, text, outlineColour, enc);
-  Pass(c, x + 1, y - 1, text, outlineColour, enc);
-  Pass(c, x - 1, y + 1, text, outlineColour, enc);
-  Pass(c, x + 1, y + 1, text, outlineColour, enc);
-  Pass(c, x, y, text, textColour, enc);
-}
-
-// A picture of the target's pixels under (x, y, w, h) that text can be drawn on
-// with the target's font and then put back.
-Canvas GrabPicture(const Canvas& target, int x, int y, int w, int h) {
-  Canvas picture(w, h);
-  picture.SetFont(target.Font());
-  picture.SetTextBackground(true);
-  picture.CopyFrom(0, 0, target, x, y, w, h);
-  return picture;
-}
-
-void BlendedOutlinedText(Canvas& target, int x, int y, std::string_view text, Colour textColour,
-                         Colour outlineColour, Colour shadowColour, int percent, Encoding enc) {
-  if (percent <= 0) return;  // fully transparent: nothing would change
-  const int w = target.TextWidth(text, enc) + 2;
-  const int h = target.TextHeight(text, enc) + 2;
-  // The picture carries the background along, so blending it back changes
-  // only the glyphs: they fade without darkening what lies behind them.
-  Canvas picture = GrabPicture(target, x - 1, y - 1, w, h);
-  // Same geometry as the direct passes, seen from the picture's origin at (x - 1, y - 1).
-  OutlinedPasses(picture, 1, 1, text, textColour, outlineColour, shadowColour, enc);
-  target.AlphaBlendFrom(x - 1, y - 1, w, h, picture, 0, 0, w, h, percent * 255 / 100);
+// A piece's width where it lies in the line; a piece that is not the line's
+// start (the time-edit mode shows the line with its tags) on its own.
+int PieceWidth(Canvas& target, std::string_view line, std::string_view piece, Encoding enc) {
+  if (line.substr(0, piece.size()) == piece) return target.PrefixWidth(line, piece.size(), enc);
+  return target.TextWidth(piece, enc);
 }
 
 }  // namespace
@@ -65,13 +33,15 @@ void DrawOutlinedText(Canvas& target, int x, int y, std::string_view text, Colou
   if (text.empty()) return;
   // Out-of-range fades would wrap the colour bytes; hold them to what a fade can be.
   percent = std::clamp(percent, 0, 100);
-  if (blend && percent != 100) {
-    BlendedOutlinedText(target, x, y, text, textColour, outlineColour, shadowColour, percent, enc);
+  if (blend) {
+    // The glyphs fade without darkening what lies behind them.
+    target.OutlinedTextOut(x, y, text, enc, {textColour, outlineColour, shadowColour},
+                           percent * 255 / 100);
     return;
   }
-  target.SetTextBackground(true);
-  OutlinedPasses(target, x, y, text, ScaleColour(textColour, percent),
-                 ScaleColour(outlineColour, percent), ScaleColour(shadowColour, percent), enc);
+  target.OutlinedTextOut(x, y, text, enc,
+                         {ScaleColour(textColour, percent), ScaleColour(outlineColour, percent),
+                          ScaleColour(shadowColour, percent)});
 }
 
 KaraokeWipe ComputeKaraokeWipe(int x, int doneWidth, int upToCurrentWidth, int pieceProgress,
@@ -112,22 +82,22 @@ void DrawKaraokeText(Canvas& target, int x, int y, std::string_view fullText, Co
     return;
   }
 
-  const int doneWidth = doneText.empty() ? 0 : target.TextWidth(doneText, enc);
-  const std::string_view rest = fullText.substr(std::min(doneText.size(), fullText.size()));
-  DrawOutlinedText(target, x + doneWidth, y, rest, ScaleColour(c, 90), ScaleColour(c, 40), kBlack,
-                   100, true, enc);
+  // Both looks of the whole line are composed once; a frame only moves the
+  // columns where one gives way to the other. The pieces are measured inside
+  // the whole line, so the glyphs never shift as the pieces are sung.
+  const int doneWidth = PieceWidth(target, fullText, doneText, enc);
+  // The unsung look from the piece being sung on (its outline starts a pixel
+  // to the left), so the sung look of the finished pieces lies on the picture itself.
+  const TextColours unsung{ScaleColour(c, 90), ScaleColour(c, 40), kBlack};
+  target.OutlinedTextOut(x, y, fullText, enc, unsung, 255, x + doneWidth - 1);
   if (upToCurrent.empty()) return;
 
-  const int upToWidth = target.TextWidth(upToCurrent, enc);
+  const int upToWidth = PieceWidth(target, fullText, upToCurrent, enc);
   const KaraokeWipe wipe = ComputeKaraokeWipe(x, doneWidth, upToWidth, pieceProgress, clipWidth);
   if (wipe.width <= 0) return;
-  const int h = target.TextHeight(fullText, enc) + 2;
-  // The sung style is drawn over a copy of the unsung drawing and the copy is
-  // put back whole, so the edge cuts straight through the glyph being sung.
-  Canvas picture = GrabPicture(target, wipe.left, y - 1, wipe.width, h);
-  OutlinedPasses(picture, wipe.ox + 1, 1, fullText, ScaleColour(c, percent), kMagenta,
-                 ScaleColour(kBlack, percent), enc);
-  target.CopyFrom(wipe.left, y - 1, picture, 0, 0, wipe.width, h);
+  // The edge cuts straight through the glyph being sung.
+  target.OutlinedTextOut(x, y, fullText, enc, {c, kMagenta, kBlack}, 255, wipe.left,
+                         wipe.left + wipe.width);
 }
 
 }  // namespace quib

@@ -600,6 +600,107 @@ TEST(Canvas, RepeatedAndLargeTextLooksLikeQtText) {
   }
 }
 
+// An outlined text is composed once and blended; it must look like its six
+// passes drawn one after the other (shadow, four outlines, face), faded as a
+// whole, and change only the columns it is given.
+TEST(Canvas, OutlinedTextLooksLikeItsPassesDrawnInTurn) {
+  struct Case {
+    int points;
+    bool bold;
+    int alpha;
+    int clipLeft, clipRight;  // INT_MIN / INT_MAX: whole
+    int x, y;
+  };
+  const Case cases[] = {
+      {20, false, 255, INT_MIN, INT_MAX, 5, 5},  {36, true, 255, 40, 120, 3, 8},
+      {36, true, 128, INT_MIN, INT_MAX, -15, 4}, {60, false, 200, 60, INT_MAX, 10, -12},
+      {90, true, 255, INT_MIN, 150, 2, 2},
+  };
+  const std::string text = "Ag\xE3\x81\x82j|";
+  const Colour background = RGB(30, 80, 160);
+  const TextColours colours{RGB(250, 200, 20), RGB(255, 0, 255), RGB(10, 10, 10)};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.points);
+    FontSpec font;
+    font.face = "Arial";
+    font.sizePoints = k.points;
+    font.bold = k.bold;
+    auto fresh = [&] {
+      Canvas c(260, 120);
+      c.SetBrushColour(background);
+      c.FillRect(0, 0, 260, 120);
+      c.SetFont(font);
+      return c;
+    };
+    Canvas ref = fresh();
+    // The passes in turn on a copy, faded back onto the background, kept inside the clip.
+    Canvas passes = fresh();
+    const std::pair<int, int> offsets[] = {{2, 2}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, 0}};
+    const Colour order[] = {colours.shadow,  colours.outline, colours.outline,
+                            colours.outline, colours.outline, colours.face};
+    for (int i = 0; i < 6; ++i) {
+      passes.SetTextColour(order[i]);
+      passes.TextOut(k.x + offsets[i].first, k.y + offsets[i].second, text);
+    }
+    const int l = std::max(0, k.clipLeft), r = std::min(260, k.clipRight);
+    ref.AlphaBlendFrom(l, 0, r - l, 120, passes, l, 0, r - l, 120, k.alpha);
+
+    for (int round = 0; round < 2; ++round) {  // the second draws the kept picture
+      Canvas c = fresh();
+      c.OutlinedTextOut(k.x, k.y, text, Encoding::Utf8, colours, k.alpha, k.clipLeft, k.clipRight);
+      int off = 0, worst = 0, changed = 0;
+      for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 260; ++x) {
+          const Colour a = c.Pixel(x, y), b = ref.Pixel(x, y);
+          if (x < k.clipLeft || x >= k.clipRight) {
+            ASSERT_EQ(a, background) << x << "," << y;
+          }
+          changed += a != background;
+          int d = 0;
+          for (int sh = 0; sh < 24; sh += 8)
+            d = std::max(d, std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF)));
+          off += d > 2;
+          worst = std::max(worst, d);
+        }
+      EXPECT_EQ(off, 0) << "worst " << worst;
+      EXPECT_GT(changed, 100);
+    }
+  }
+}
+
+// The width of a piece measured inside its line is the piece's own width
+// where nothing joins across the cut (no kerning; ligatures are not ours).
+TEST(Canvas, PrefixWidthIsThePieceWidth) {
+  Canvas c(10, 10);
+  FontSpec font;
+  font.shiftJisCharset = true;
+  font.sizePoints = 48;
+  c.SetFont(font);
+  const std::string utf8 =
+      "Walk\xE3\x81\x82\xE3\x81\x84 ing \xF0\x9F\x8E\xA4x";  // kana, a 4-byte emoji
+  const std::string sjis =
+      "\x82\xA0\x82\xA2"
+      "ab\x82\xA4";  // あい ab う
+  for (const auto& [line, enc] : {std::pair{utf8, Encoding::Utf8}, std::pair{sjis, Encoding::Cp932},
+                                  std::pair{sjis, Encoding::Auto}}) {
+    int last = -1;
+    for (size_t n = 0; n <= line.size(); ++n) {
+      const int w = c.PrefixWidth(line, n, enc);
+      EXPECT_GE(w, last) << n;
+      last = w;
+    }
+    // At every character boundary the piece's width on its own.
+    Encoding resolved = ResolveEncoding(line, enc);
+    for (size_t n = 0; n <= line.size();) {
+      EXPECT_NEAR(c.PrefixWidth(line, n, enc), c.TextWidth(line.substr(0, n), resolved), 1)
+          << "prefix of " << n << " bytes";
+      if (n == line.size()) break;
+      n += static_cast<size_t>(CharLength(static_cast<unsigned char>(line[n]), resolved));
+    }
+    EXPECT_EQ(c.PrefixWidth(line, line.size() + 5, enc), c.TextWidth(line, enc));
+  }
+}
+
 TEST(Canvas, OpaqueTextFillsTheCell) {
   Canvas c(100, 40);
   c.SetTextColour(White);
