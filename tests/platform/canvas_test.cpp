@@ -539,8 +539,12 @@ TEST(Canvas, RepeatedAndLargeTextLooksLikeQtText) {
   // Enough other texts first that the cache has to let masks go and make them again.
   {
     Canvas churn(40, 20);
-    for (int i = 0; i < 300; ++i)
-      for (int k = 0; k < 2; ++k) churn.TextOut(0, 0, "t" + std::to_string(i % 150));
+    for (int i = 0; i < 300; ++i) {
+      // Appended: GCC 12 at -O3 takes "t" + a temporary for an overlapping copy.
+      std::string text = "t";
+      text += std::to_string(i % 150);
+      for (int k = 0; k < 2; ++k) churn.TextOut(0, 0, text);
+    }
   }
   for (const Case& k : cases) {
     SCOPED_TRACE(k.points);
