@@ -37,12 +37,34 @@ void FillRow(uint32_t* row, int x0, int x1, uint32_t argb, bool xorMode) {
 
 }  // namespace
 
+void MarkDamageSlow(Canvas::Impl& d, Box b) {
+  Canvas::Impl::DamageRecord& r = *d.tracking;
+  if (r.bits != d.bits || r.width != d.width || r.height != d.height) {
+    // Drawn into other pixels than those the record is for (swapped or
+    // copied under it): nothing is known of either any more.
+    for (Canvas::Impl::DamageRecord& k : d.damage) k.bits = nullptr;
+    d.tracking = nullptr;
+    return;
+  }
+  b.x0 = std::max(b.x0, 0);
+  b.y0 = std::max(b.y0, 0);
+  b.x1 = std::min(b.x1, d.width);
+  b.y1 = std::min(b.y1, d.height);
+  if (b.Empty()) return;
+  constexpr int S = Canvas::Impl::TileShift;
+  const int tx0 = b.x0 >> S, tx1 = (b.x1 - 1) >> S;
+  for (int ty = b.y0 >> S; ty <= (b.y1 - 1) >> S; ++ty)
+    std::fill_n(r.tiles.begin() + static_cast<ptrdiff_t>(ty) * r.columns + tx0, tx1 - tx0 + 1,
+                uint8_t{1});
+}
+
 void FillBox(Canvas::Impl& d, Box b, uint32_t argb, bool xorMode) {
   b.x0 = std::max(b.x0, 0);
   b.y0 = std::max(b.y0, 0);
   b.x1 = std::min(b.x1, d.width);
   b.y1 = std::min(b.y1, d.height);
   if (b.Empty()) return;
+  MarkDamage(d, b);
   uint32_t* p = d.Pixels();
   for (int y = b.y0; y < b.y1; ++y)
     FillRow(p + static_cast<ptrdiff_t>(y) * d.stride, b.x0, b.x1, argb, xorMode);
@@ -55,6 +77,7 @@ void FillSpan(Canvas::Impl& d, int y, int x0, int x1, uint32_t argb, bool xorMod
   x0 = std::max(x0, 0);
   x1 = std::min(x1, d.width);
   if (x0 >= x1) return;
+  MarkDamage(d, {x0, y, x1, y + 1});
   FillRow(d.Pixels() + static_cast<ptrdiff_t>(y) * d.stride, x0, x1, argb, xorMode);
 }
 
@@ -94,8 +117,30 @@ void EllipseSpan(const Box& b, int y, int& xs, int& xe) {
   xe = std::min(xe, b.x1 - 1);
 }
 
+// The damage of a line r pixels wide around (x0, y0)-(x1, y1): band by band
+// of tile rows, so a long diagonal marks the tiles along it, not its box.
+void MarkLine(Canvas::Impl& d, int x0, int y0, int x1, int y1, int r) {
+  if (!d.tracking) return;
+  constexpr int Band = 1 << Canvas::Impl::TileShift;
+  const int ylo = std::min(y0, y1), yhi = std::max(y0, y1);
+  const int from = std::max(ylo - r, 0), to = std::min(yhi + r + 1, d.height);
+  if (yhi - ylo < 2 * Band || from >= to) {
+    MarkDamage(d, {std::min(x0, x1) - r, ylo - r, std::max(x0, x1) + r + 1, yhi + r + 1});
+    return;
+  }
+  const double slope = double(int64_t(x1) - x0) / double(int64_t(y1) - y0);
+  for (int top = from - from % Band; top < to; top += Band) {
+    const int a = std::clamp(top - r, ylo, yhi), b = std::clamp(top + Band + r, ylo, yhi);
+    const double xa = x0 + (a - y0) * slope, xb = x0 + (b - y0) * slope;
+    const int left = static_cast<int>(std::floor(std::min(xa, xb))) - r - 1;
+    const int right = static_cast<int>(std::ceil(std::max(xa, xb))) + r + 2;
+    MarkDamage(d, {left, top, right, top + Band});
+  }
+}
+
 // Pixels of the line from (x0, y0) towards (x1, y1), the end point left out.
 void ThinLine(Canvas::Impl& d, int x0, int y0, int x1, int y1, uint32_t argb, bool xorMode) {
+  MarkLine(d, x0, y0, x1, y1, 0);
   const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
   const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   const int64_t n = std::max(adx, ady);
@@ -174,6 +219,7 @@ void Transfer(Canvas::Impl& d, int dx, int dy, int dw, int dh, const Canvas::Imp
     i1 = std::min(i1, s.width - sx);
   }
   if (i0 >= i1 || j0 >= j1) return;
+  MarkDamage(d, {dx + i0, dy + j0, dx + i1, dy + j1});
   // Otherwise the source column of each destination column. They run
   // monotonically, so those inside the source form one range: narrow to it.
   thread_local std::vector<int> columns;
@@ -444,6 +490,7 @@ void Canvas::LineTo(int x, int y) {
     ThinLine(d, from.x, from.y, x, y, ToArgb(d.penColour), xorMode);
     return;
   }
+  MarkLine(d, from.x, from.y, x, y, d.penWidth / 2 + 1);
   QPainter& p = d.Painter();
   d.SetMode(xorMode ? QPainter::RasterOp_SourceXorDestination
                     : QPainter::CompositionMode_SourceOver);
@@ -460,6 +507,7 @@ Colour Canvas::Pixel(int x, int y) const {
 void Canvas::SetPixel(int x, int y, Colour c) {
   Impl& d = *impl_;
   if (x < 0 || y < 0 || x >= d.width || y >= d.height) return;
+  MarkDamage(d, {x, y, x + 1, y + 1});
   d.Pixels()[static_cast<ptrdiff_t>(y) * d.stride + x] = ToArgb(c);
 }
 
@@ -477,6 +525,7 @@ void Canvas::CopyFrom(int dx, int dy, const Canvas& src, int sx, int sy, int w, 
   w = std::min(w, d.width - dx);
   h = std::min(h, d.height - dy);
   if (w <= 0 || h <= 0) return;
+  MarkDamage(d, {dx, dy, dx + w, dy + h});
   uint32_t* dp = d.Pixels();
   const uint32_t* sp = s.bits;  // after Pixels(): the same buffer when src is this
   const size_t bytes = static_cast<size_t>(w) * 4;
@@ -489,6 +538,61 @@ void Canvas::CopyFrom(int dx, int dy, const Canvas& src, int sx, int sy, int w, 
       std::memmove(dp + static_cast<ptrdiff_t>(dy + j) * d.stride + dx,
                    sp + static_cast<ptrdiff_t>(sy + j) * s.stride + sx, bytes);
   }
+}
+
+void Canvas::BeginDamageFrame(bool clear) {
+  Impl& d = *impl_;
+  d.tracking = nullptr;
+  if (!d.bits) return;
+  uint32_t* p = d.Pixels();
+  using Record = Impl::DamageRecord;
+  Record* r = nullptr;
+  for (Record& k : d.damage)
+    if (k.bits == d.bits && k.width == d.width && k.height == d.height) r = &k;
+  constexpr int S = Impl::TileShift;
+  if (clear) {
+    const uint32_t black = Opaque;
+    if (!r) {
+      for (int y = 0; y < d.height; ++y)
+        FillRow(p + static_cast<ptrdiff_t>(y) * d.stride, 0, d.width, black, false);
+    } else {
+      // Runs of damaged tiles along each tile row, filled whole.
+      const int rows = (d.height + (1 << S) - 1) >> S;
+      for (int ty = 0; ty < rows; ++ty) {
+        const uint8_t* t = r->tiles.data() + static_cast<ptrdiff_t>(ty) * r->columns;
+        const int y0 = ty << S, y1 = std::min(d.height, (ty + 1) << S);
+        for (int a = 0; a < r->columns;) {
+          if (!t[a]) {
+            ++a;
+            continue;
+          }
+          int b = a + 1;
+          while (b < r->columns && t[b]) ++b;
+          const int x0 = a << S, x1 = std::min(d.width, b << S);
+          for (int y = y0; y < y1; ++y)
+            FillRow(p + static_cast<ptrdiff_t>(y) * d.stride, x0, x1, black, false);
+          a = b;
+        }
+      }
+    }
+  }
+  if (!r) {
+    // The older of the two records makes way.
+    std::swap(d.damage[0], d.damage[1]);
+    r = &d.damage[1];
+    r->bits = d.bits;
+    r->width = d.width;
+    r->height = d.height;
+    r->columns = (d.width + (1 << S) - 1) >> S;
+    r->tiles.assign(static_cast<size_t>(r->columns) * ((d.height + (1 << S) - 1) >> S), 0);
+  } else {
+    std::fill(r->tiles.begin(), r->tiles.end(), uint8_t{0});
+  }
+  d.tracking = r;
+}
+
+bool Canvas::TracksDamage() const {
+  return impl_->tracking != nullptr;
 }
 
 void Canvas::Draw(int dx, int dy, const Canvas& src) {
@@ -556,6 +660,7 @@ void Canvas::DrawIndexed(int dx, int dy, int dw, int dh, const uint8_t* indices,
   const int i0 = std::max(0, -dx), i1 = std::min(dw, d.width - dx);
   const int j0 = std::max(0, -dy), j1 = std::min(dh, d.height - dy);
   if (i0 >= i1 || j0 >= j1) return;
+  MarkDamage(d, {dx + i0, dy + j0, dx + i1, dy + j1});
   // edge[k]: the first destination column showing source column k or later,
   // with StretchFrom's centre sampling: column(i) = (2i + 1) * sw / (2 * dw).
   thread_local std::vector<int> edge;

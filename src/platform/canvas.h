@@ -156,6 +156,15 @@ class Canvas {
   void DrawIndexed(int dx, int dy, int dw, int dh, const uint8_t* indices, int sw, int sh,
                    const Colour* palette, int paletteSize, int skipIndex);
 
+  // Damage: the frame loop's clear. Starts a frame in the pixels the surface
+  // holds now: with clear, fills black what drawing changed the last time a
+  // frame went into these pixels (all of it when that is not known), so the
+  // whole surface is black at a fraction of a full clear when little was
+  // drawn. From then on the surface notes where drawing goes.
+  void BeginDamageFrame(bool clear);
+  // Whether the surface notes where drawing goes.
+  bool TracksDamage() const;
+
   // Whole surface, for tests and the shell: rows of pixels in Qt's
   // 0xFFRRGGBB layout (not Colour's), row stride BytesPerLine(); it reflects
   // every drawing so far. Valid until the next SetSize or image load.

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <memory>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/canvas_kernels.h"
@@ -47,6 +48,18 @@ struct Canvas::Impl {
   BrushStyle brushStyle = BrushStyle::Solid;
   FontSpec font;
   std::shared_ptr<FontEntry> fontEntry;  // null until the font is needed
+  // Where drawing went, in tiles of TileSize pixels, for each of the last
+  // two pixel buffers the surface drew into (a presenter may swap two), so
+  // that the next frame in the same buffer clears only those tiles.
+  static constexpr int TileShift = 5;
+  struct DamageRecord {
+    const uint32_t* bits = nullptr;  // null: nothing known
+    int width = 0, height = 0, columns = 0;
+    std::vector<uint8_t> tiles;
+  };
+  DamageRecord damage[2];
+  DamageRecord* tracking = nullptr;  // the record drawing marks, if any
+
   Colour textColour = 0;
   bool textTransparent = true;
   Colour textBackground = 0;
@@ -86,5 +99,12 @@ struct Canvas::Impl {
 
 // Box b, clipped to the surface, filled with argb or XORed with its colour (canvas.cpp).
 void FillBox(Canvas::Impl& d, Box b, uint32_t argb, bool xorMode);
+
+// Records that drawing may change the pixels of box b (canvas.cpp); every
+// drawing call goes through it while the surface tracks its damage.
+void MarkDamageSlow(Canvas::Impl& d, Box b);
+inline void MarkDamage(Canvas::Impl& d, Box b) {
+  if (d.tracking) MarkDamageSlow(d, b);
+}
 
 }  // namespace quib

@@ -311,6 +311,8 @@ void BlendMask(Canvas::Impl& d, const TextMask& m, int x, int y, uint32_t argb,
   const int clipX0 = std::max(-ox, clip.left == INT_MIN ? INT_MIN : clip.left - ox);
   const int clipX1 = std::min(d.width - ox, clip.right == INT_MAX ? INT_MAX : clip.right - ox);
   if (j0 >= j1 || clipX0 >= m.image.width() || clipX1 <= 0 || clipX0 >= clipX1) return;
+  MarkDamage(d,
+             {ox + std::max(clipX0, 0), oy + j0, ox + std::min(clipX1, m.image.width()), oy + j1});
   uint32_t* p = d.Pixels();
   const auto blendMask = kernels::Active().blendMask;
   for (int j = j0; j < j1; ++j) {
@@ -545,6 +547,7 @@ void BlendOutlined(Canvas::Impl& d, const OutlinedPicture& o, int x, int y, int 
   const int c0 = std::max({0, clip.left}) - ox;
   const int c1 = std::min(d.width, clip.right) - ox;
   if (j0 >= j1 || c0 >= c1) return;
+  MarkDamage(d, {ox + std::max(c0, 0), oy + j0, ox + std::min(c1, o.w), oy + j1});
   uint32_t* p = d.Pixels();
   const auto blend = kernels::Active().blendPremultiplied;
   for (int j = j0; j < j1; ++j) {
@@ -594,6 +597,10 @@ void DrawPass(Canvas::Impl& d, FontEntry& f, TextShape& s, int x, int y, uint32_
     BlendGlyphs(d, f, s, x, y, argb, clip);
     return;
   }
+  // Qt's glyphs stay within the cell but for slant, bold and antialiasing.
+  const int px = f.font.pixelSize();
+  MarkDamage(d, {std::max(x - px, clip.left), y - px, std::min(x + s.width + 2 * px, clip.right),
+                 y + f.ascent + f.descent + px});
   QPainter& p = d.Painter();
   d.SetMode(QPainter::CompositionMode_SourceOver);
   p.setPen(QColor::fromRgb(argb));

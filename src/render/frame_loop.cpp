@@ -21,12 +21,19 @@ FrameReport FrameLoop::Compose(const FrameValues& f, const Scene& sceneIn) {
   const bool slides = s.UseGaz && !scene.ImageFiles.empty();
 
   Canvas& back = BackBuffer;
-  if (!SlideshowLayer::CoversScreen(scene)) {
+  const bool covered = SlideshowLayer::CoversScreen(scene);
+  // The frame starts black: only what the last frame in these pixels drew
+  // is cleared, which at 4K is often a small part of the screen.
+  if (DamageClear) {
+    back.BeginDamageFrame(!covered);
+  } else if (!covered) {
     back.SetBrushStyle(BrushStyle::Solid);
     back.SetBrushColour(0);
-    // Whole, even under an opaque CD+G picture: one clear of the screen
-    // costs less than the four pieces around the picture (measured at 4K).
     back.FillRect(0, 0, f.W, f.H);
+  }
+  if (!covered) {
+    back.SetBrushStyle(BrushStyle::Solid);
+    back.SetBrushColour(0);
     mascots.DrawBanner(back, f, scene);
     background.Draw(back, f, scene);
   }

@@ -35,6 +35,9 @@ class FrameLoop {
 
   Canvas BackBuffer;
   Random random;
+  // Off: every frame clears the whole screen (the reference the damage
+  // clear is checked against).
+  bool DamageClear = true;
 
   // The layers, exposed for tests and benchmarks.
   BackgroundLayer background;

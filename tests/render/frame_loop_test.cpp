@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "lyrics/lyrics_format.h"
 #include "render/layer_fixtures.h"
+#include "support/test_support.h"
 
 namespace quib {
 namespace {
@@ -116,6 +118,81 @@ TEST(FrameLoop, ComposesTheLayersInTheirOrderOnItsOwnGenerator) {
   EXPECT_EQ(loop.random.State(), random.State());
   EXPECT_NE(random.State(), Random().State());
   EXPECT_EQ(parts.random.State(), unused.State());
+}
+
+// The frame clears only what the last frame in the same pixels drew. Any
+// drawing that went unnoted would stay on screen as a trail: every layer in
+// every style, composed for seconds, must give exactly the frames of a loop
+// that clears the whole screen each time, also when the pixels alternate
+// between two buffers as a double-buffered presenter has them.
+TEST(FrameLoop, ClearingOnlyTheDamageGivesTheFramesOfAFullClear) {
+  constexpr int W = 320, H = 240;
+  test::TempDir dir;
+  const std::string a = dir.File("a.jpg"), b = dir.File("b.jpg");
+  ASSERT_TRUE(test::WritePictureJpeg(a, 200, 150, 20));
+  ASSERT_TRUE(test::WritePictureJpeg(b, 120, 160, 200));
+  struct Case {
+    const char* name;
+    int backT, noiseT, gazStyle, transA;  // gazStyle 0: no pictures
+    bool mascots, debug, lyrics;
+    int season;
+    bool alternate;  // two pixel buffers taking turns
+  };
+  const Case cases[] = {
+      {"stars, scroll", 2, 0, 2, 100, false, false, false, 0, false},
+      {"laser, tiles, cinema", 3, 1, 3, 100, false, false, false, 0, false},
+      {"ripple, cross-fade, digital, mascots", 4, 2, 5, 50, true, false, false, 0, false},
+      {"cycling, crossing, text", 1, 0, 1, 70, true, true, true, 4, false},
+      {"centred slides, debug, two buffers", 1, 2, 4, 100, true, true, true, 1, true},
+      {"opaque scroll under text, two buffers", 0, 0, 2, 100, false, false, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SceneParts parts;
+    parts.settings.iBackT = c.backT;
+    parts.settings.iNoiseT = c.noiseT;
+    parts.settings.UseGaz = c.gazStyle > 0;
+    parts.settings.GazStyle = c.gazStyle;
+    parts.settings.bTransA = c.transA;
+    if (c.gazStyle > 0) parts.ImageFiles = {a, b};
+    parts.settings.Debug = c.debug;
+    parts.ShowObject = c.mascots;
+    parts.Season = c.season;
+    parts.mascot.SetSize(32, 32);
+    parts.mascot.SetBrushColour(RGB(200, 210, 230));
+    parts.mascot.FillRect(2, 2, 30, 30);
+    if (c.lyrics) {
+      parts.settings.UseMessage = true;
+      parts.lyrics.LyricLines = {"[00:01:00]Walk[00:01:50]ing[00:02:00] un[00:02:50]der",
+                                 "[00:03:00]star[00:03:75]light", ""};
+      parts.lyrics.LineTimes = {"[00:01:00]", "[00:03:00]", "[00:05:00]"};
+      parts.lyrics.LyricTagType = kTagKaraoke;
+      parts.SongLength = 6000;
+      parts.MessageText = "Master Volume : 40|NextMessage : 1";
+    }
+    FrameLoop warmUp, damage, full;
+    full.DamageClear = false;
+    for (FrameLoop* l : {&warmUp, &damage, &full}) l->Resize(W, H);
+    // The second buffer of a presenter that swaps two.
+    Canvas other(W, H);
+    for (int frame = 0; frame < 420; ++frame) {
+      const FrameValues f = test::Frame(W, H, 15, frame == 0, 1000 + 15 * frame);
+      parts.LyricClock = parts.PlayPosition = 15 * frame;
+      if (c.lyrics) parts.SelectLine();
+      if (c.alternate && frame > 0) std::swap(damage.BackBuffer, other);
+      // Glyphs drawn for the first time are smoothed a little differently:
+      // a loop one step ahead draws each of them first.
+      warmUp.Compose(f, parts.View());
+      damage.Compose(f, parts.View());
+      full.Compose(f, parts.View());
+      int differing = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          differing += damage.BackBuffer.Pixel(x, y) != full.BackBuffer.Pixel(x, y);
+      ASSERT_EQ(differing, 0) << "frame " << frame;
+    }
+    EXPECT_TRUE(damage.BackBuffer.TracksDamage());
+  }
 }
 
 TEST(Random, FirstValuesOfTheSharedGenerator) {
