@@ -205,6 +205,8 @@ void WaylandSaver::PointerButtonUp() {
 }
 
 void WaylandSaver::ConnectionLost() {
+  // A closed socket stays readable: no more reads of it.
+  if (notifier_) notifier_->setEnabled(false);
   EndNow("the compositor closed the connection");
 }
 
