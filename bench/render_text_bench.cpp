@@ -78,6 +78,37 @@ void BM_LyricLayerAndOverlays(benchmark::State& state) {
   Compose(state, true);
 }
 
+// The frame that brings a new line: its two looks (and the next line's)
+// composed from scratch. Each iteration's line is one never drawn before.
+void BM_NewLine(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  test::SceneParts parts;
+  Setup(parts, false);
+  Canvas back(w, h);
+  LyricsDisplay lyrics;
+  const FrameValues f = test::Frame(w, h);
+  const std::string line = parts.lyrics.LyricLines[1];
+  int n = 0;
+  for (auto _ : state) {
+    // A different last character each time: a text no cache holds.
+    const char* kana[] = {"\xE3\x81\x95", "\xE3\x81\x97", "\xE3\x81\x99"};
+    std::string fresh = line;
+    for (int k = ++n; k > 0; k /= 3) fresh.insert(10, kana[k % 3]);
+    parts.lyrics.LyricLines[1] = fresh;
+    parts.LyricClock = parts.PlayPosition = 10400;
+    parts.SelectLine();
+    lyrics.DrawLyricLines(back, f, parts.View());
+    benchmark::DoNotOptimize(back.Pixel(w / 2, h - 5 * f.u));
+  }
+}
+
+BENCHMARK(BM_NewLine)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 BENCHMARK(BM_LyricLayer)
     ->Args({1920, 1080})
     ->Args({3840, 2160})

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -423,6 +424,75 @@ void BlendGlyphs(Canvas::Impl& d, const FontEntry& f, const TextShape& s, int x,
   }
 }
 
+// The whole mask of shape s put together from its glyphs' masks: a line at
+// 4K is not rasterised as a path again when most of its glyphs were drawn
+// before. Where glyphs overlap their coverages combine as the union does.
+std::unique_ptr<TextMask> MaskFromGlyphs(const FontEntry& f, const TextShape& s) {
+  const QPointF origin(0, f.ascent - s.lineAscent);
+  const int px = f.font.pixelSize();
+  struct Placed {
+    const TextMask* mask;
+    int x, y;
+  };
+  thread_local std::vector<Placed> placed;
+  placed.clear();
+  int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+  for (const QGlyphRun& run : s.runs) {
+    const QRawFont raw = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+      const QPointF pen = origin + positions[i];
+      const double fx = std::floor(pen.x());
+      const int phase = std::min(GlyphPhases - 1, static_cast<int>((pen.x() - fx) * GlyphPhases));
+      const TextMask* m = Glyphs().Get(f.serial, raw, glyphs[i], phase, px);
+      if (!m || m->image.isNull()) continue;
+      const int gx = static_cast<int>(fx) + m->left, gy = qRound(pen.y()) + m->top;
+      placed.push_back({m, gx, gy});
+      x0 = std::min(x0, gx);
+      y0 = std::min(y0, gy);
+      x1 = std::max(x1, gx + m->image.width());
+      y1 = std::max(y1, gy + m->image.height());
+    }
+  }
+  auto mask = std::make_unique<TextMask>();
+  if (placed.empty()) return mask;
+  if (int64_t(x1 - x0) * (y1 - y0) > MaxMaskPixels) return nullptr;
+  mask->image = QImage(x1 - x0, y1 - y0, QImage::Format_Alpha8);
+  if (mask->image.isNull()) return nullptr;
+  mask->image.fill(0);
+  mask->left = x0;
+  mask->top = y0;
+  for (const Placed& g : placed) {
+    for (int j = 0; j < g.mask->image.height(); ++j) {
+      const TextMask::Span span = g.mask->rows[static_cast<size_t>(j)];
+      const uchar* src = g.mask->image.constScanLine(j);
+      uchar* dst = mask->image.scanLine(g.y - y0 + j) + (g.x - x0);
+      for (int i = span.x0; i < span.x1; ++i) {
+        const unsigned t = (255u - dst[i]) * src[i] + 128;
+        dst[i] = static_cast<uchar>(dst[i] + ((t + (t >> 8)) >> 8));
+      }
+    }
+  }
+  const int mw = mask->image.width();
+  mask->rows.resize(static_cast<size_t>(mask->image.height()));
+  for (int j = 0; j < mask->image.height(); ++j) {
+    const uchar* row = mask->image.constScanLine(j);
+    int a = 0, b = mw;
+    while (a < mw && !row[a]) ++a;
+    while (b > a && !row[b - 1]) --b;
+    mask->rows[static_cast<size_t>(j)] = {a, b};
+  }
+  return mask;
+}
+
+// The mask of a text: from glyph masks above the sizes Qt caches glyphs for
+// (there Qt fills every glyph as a path), from Qt's own drawing below.
+std::unique_ptr<TextMask> MakeMask(const FontEntry& f, const TextShape& s) {
+  if (f.font.pixelSize() > 64 && GlyphByGlyph(s)) return MaskFromGlyphs(f, s);
+  return RenderMask(f, s);
+}
+
 // ---------------------------------------------------------------------------
 // Outlined texts, composed once. The six passes of an outlined text are
 // composed source-over into one premultiplied picture; drawing it source-over
@@ -444,42 +514,73 @@ struct PassOffset {
 constexpr PassOffset ShadowPass{2, 2};
 constexpr PassOffset OutlinePasses[] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 
-// Source-over of mask m in colour c (0x00BBGGRR) onto the picture, shifted by (dx, dy).
-void ComposePass(OutlinedPicture& o, const TextMask& m, PassOffset at, Colour c) {
-  const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-  const int ox = m.left + at.dx - o.left, oy = m.top + at.dy - o.top;
-  auto scale = [](uint32_t v, uint32_t a) {
-    const uint32_t t = v * a + 128;
-    return (t + (t >> 8)) >> 8;
-  };
-  for (int j = 0; j < m.image.height(); ++j) {
-    const TextMask::Span span = m.rows[static_cast<size_t>(j)];
-    const uchar* src = m.image.constScanLine(j);
-    uint32_t* dst = o.pixels.data() + static_cast<size_t>(oy + j) * o.w + ox;
-    for (int i = span.x0; i < span.x1; ++i) {
-      const uint32_t a = src[i];
-      if (!a) continue;
-      const uint32_t d = dst[i], keep = 255 - a;
-      const uint32_t na = a + scale(d >> 24, keep);
-      const uint32_t nr = scale(r, a) + scale((d >> 16) & 0xFF, keep);
-      const uint32_t ng = scale(g, a) + scale((d >> 8) & 0xFF, keep);
-      const uint32_t nb = scale(b, a) + scale(d & 0xFF, keep);
-      dst[i] = (na << 24) | (nr << 16) | (ng << 8) | nb;
-    }
-  }
-}
-
 std::unique_ptr<OutlinedPicture> ComposeOutlined(const TextMask& m, const TextColours& c) {
   auto o = std::make_unique<OutlinedPicture>();
   if (m.image.isNull()) return o;
+  const int mw = m.image.width(), mh = m.image.height();
   o->left = m.left - 1;
   o->top = m.top - 1;
-  o->w = m.image.width() + 3;
-  o->h = m.image.height() + 3;
+  o->w = mw + 3;
+  o->h = mh + 3;
   o->pixels.assign(static_cast<size_t>(o->w) * o->h, 0);
-  ComposePass(*o, m, ShadowPass, c.shadow);
-  for (PassOffset at : OutlinePasses) ComposePass(*o, m, at, c.outline);
-  ComposePass(*o, m, {0, 0}, c.face);
+  // The mask with a border of blank pixels, so every pass reads it at its
+  // offset without a bounds test: picture pixel (x, y) sees pass (dx, dy)
+  // at mask (x - 1 - dx, y - 1 - dy).
+  constexpr int Pad = 3;
+  const int pw = mw + 2 * Pad + 3, ph = mh + 2 * Pad + 3;
+  std::vector<uint8_t> padded(static_cast<size_t>(pw) * ph, 0);
+  for (int j = 0; j < mh; ++j)
+    std::memcpy(padded.data() + static_cast<size_t>(j + Pad) * pw + Pad, m.image.constScanLine(j),
+                static_cast<size_t>(mw));
+  // Each pass's row of the padded mask for picture row y, read from column x.
+  auto row = [&](int y, PassOffset p) {
+    return padded.data() + static_cast<size_t>(y - 1 - p.dy + Pad) * pw + (Pad - 1 - p.dx);
+  };
+  auto channel = [](Colour colour, int shift) {
+    return static_cast<float>((colour >> shift) & 0xFF);
+  };
+  const float sr = channel(c.shadow, 0), sg = channel(c.shadow, 8), sb = channel(c.shadow, 16);
+  const float orr = channel(c.outline, 0), og = channel(c.outline, 8), ob = channel(c.outline, 16);
+  const float fr = channel(c.face, 0), fg = channel(c.face, 8), fb = channel(c.face, 16);
+  constexpr float Unit = 1.0f / 255;
+  for (int y = 0; y < o->h; ++y) {
+    const uint8_t* shadow = row(y, ShadowPass);
+    const uint8_t* o0 = row(y, OutlinePasses[0]);
+    const uint8_t* o1 = row(y, OutlinePasses[1]);
+    const uint8_t* o2 = row(y, OutlinePasses[2]);
+    const uint8_t* o3 = row(y, OutlinePasses[3]);
+    const uint8_t* face = row(y, {0, 0});
+    uint32_t* out = o->pixels.data() + static_cast<size_t>(y) * o->w;
+    // Shadow, then the four outline passes (one colour: their union), then
+    // the face, each source-over the ones before, premultiplied. In floats,
+    // rounded once, so the compiler can take many pixels at a time.
+    for (int x = 0; x < o->w; ++x) {
+      // Most of a line's box is blank: eight blank columns of every pass at once.
+      if ((x & 7) == 0 && x + 8 <= o->w) {
+        uint64_t any = 0, v;
+        for (const uint8_t* p : {shadow, o0, o1, o2, o3, face}) {
+          std::memcpy(&v, p + x, 8);
+          any |= v;
+        }
+        if (!any) {
+          x += 7;
+          continue;
+        }
+      }
+      const float a0 = shadow[x] * Unit;
+      const float keep =
+          (1 - o0[x] * Unit) * (1 - o1[x] * Unit) * (1 - o2[x] * Unit) * (1 - o3[x] * Unit);
+      const float a1 = 1 - keep, a2 = face[x] * Unit;
+      const float under = 1 - a2, between = 1 - a1;
+      const float a = a2 + under * (a1 + between * a0);
+      const float r = fr * a2 + under * (orr * a1 + between * sr * a0);
+      const float g = fg * a2 + under * (og * a1 + between * sg * a0);
+      const float b = fb * a2 + under * (ob * a1 + between * sb * a0);
+      out[x] = (static_cast<uint32_t>(a * 255 + 0.5f) << 24) |
+               (static_cast<uint32_t>(r + 0.5f) << 16) | (static_cast<uint32_t>(g + 0.5f) << 8) |
+               static_cast<uint32_t>(b + 0.5f);
+    }
+  }
   o->rows.resize(static_cast<size_t>(o->h));
   for (int j = 0; j < o->h; ++j) {
     const uint32_t* row = o->pixels.data() + static_cast<size_t>(j) * o->w;
@@ -582,7 +683,7 @@ void DrawPass(Canvas::Impl& d, FontEntry& f, TextShape& s, int x, int y, uint32_
   if (s.draws > 0 && !s.noMask) {
     mask = Masks().Find(s.serial);
     if (!mask) {
-      if (auto made = RenderMask(f, s))
+      if (auto made = MakeMask(f, s))
         mask = Masks().Add(s.serial, std::move(made));
       else
         s.noMask = true;
@@ -660,13 +761,10 @@ void Canvas::OutlinedTextOut(int x, int y, std::string_view text, Encoding enc,
     return;
   const OutlinedPicture* picture = s.noMask ? nullptr : Outlined().Find(s.serial, colours);
   if (!picture && !s.noMask) {
-    // The mask is needed only to compose the picture: one already kept is
-    // used, a new one is not kept.
-    std::unique_ptr<TextMask> made;
+    // Kept: a line has two looks, both made from the one mask.
     const TextMask* mask = Masks().Find(s.serial);
     if (!mask) {
-      made = RenderMask(f, s);
-      mask = made.get();
+      if (auto made = MakeMask(f, s)) mask = Masks().Add(s.serial, std::move(made));
     }
     if (mask)
       picture = Outlined().Add(s.serial, colours, ComposeOutlined(*mask, colours));
