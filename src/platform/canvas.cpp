@@ -37,13 +37,42 @@ void FillRow(uint32_t* row, int x0, int x1, uint32_t argb, bool xorMode) {
 
 }  // namespace
 
-void MarkDamageSlow(Canvas::Impl& d, Box b) {
+namespace {
+
+constexpr int TileShift = Canvas::Impl::TileShift;
+
+Box TileBox(const Canvas::Impl& d, int tx, int ty) {
+  return {tx << TileShift, ty << TileShift, std::min(d.width, (tx + 1) << TileShift),
+          std::min(d.height, (ty + 1) << TileShift)};
+}
+
+void FillBlack(Canvas::Impl& d, Box b) {
+  uint32_t* p = d.Pixels();
+  for (int y = b.y0; y < b.y1; ++y)
+    FillRow(p + static_cast<ptrdiff_t>(y) * d.stride, b.x0, b.x1, Opaque, false);
+}
+
+}  // namespace
+
+void Canvas::Impl::FlushClear() {
+  if (!pendingCount) return;
+  const int columns = (width + (1 << TileShift) - 1) >> TileShift;
+  for (size_t i = 0; i < pendingClear.size(); ++i) {
+    if (!pendingClear[i]) continue;
+    pendingClear[i] = 0;
+    FillBlack(*this, TileBox(*this, static_cast<int>(i) % columns, static_cast<int>(i) / columns));
+  }
+  pendingCount = 0;
+}
+
+void MarkDamageSlow(Canvas::Impl& d, Box b, bool overwrite) {
   Canvas::Impl::DamageRecord& r = *d.tracking;
   if (r.bits != d.bits || r.width != d.width || r.height != d.height) {
     // Drawn into other pixels than those the record is for (swapped or
     // copied under it): nothing is known of either any more.
     for (Canvas::Impl::DamageRecord& k : d.damage) k.bits = nullptr;
     d.tracking = nullptr;
+    d.FlushClear();
     return;
   }
   b.x0 = std::max(b.x0, 0);
@@ -51,11 +80,22 @@ void MarkDamageSlow(Canvas::Impl& d, Box b) {
   b.x1 = std::min(b.x1, d.width);
   b.y1 = std::min(b.y1, d.height);
   if (b.Empty()) return;
-  constexpr int S = Canvas::Impl::TileShift;
+  constexpr int S = TileShift;
   const int tx0 = b.x0 >> S, tx1 = (b.x1 - 1) >> S;
-  for (int ty = b.y0 >> S; ty <= (b.y1 - 1) >> S; ++ty)
-    std::fill_n(r.tiles.begin() + static_cast<ptrdiff_t>(ty) * r.columns + tx0, tx1 - tx0 + 1,
-                uint8_t{1});
+  for (int ty = b.y0 >> S; ty <= (b.y1 - 1) >> S; ++ty) {
+    const ptrdiff_t row = static_cast<ptrdiff_t>(ty) * r.columns;
+    std::fill_n(r.tiles.begin() + row + tx0, tx1 - tx0 + 1, uint8_t{1});
+    if (!d.pendingCount) continue;
+    for (int tx = tx0; tx <= tx1; ++tx) {
+      uint8_t& pending = d.pendingClear[static_cast<size_t>(row + tx)];
+      if (!pending) continue;
+      pending = 0;
+      --d.pendingCount;
+      const Box t = TileBox(d, tx, ty);
+      const bool covered = t.x0 >= b.x0 && t.x1 <= b.x1 && t.y0 >= b.y0 && t.y1 <= b.y1;
+      if (!(overwrite && covered)) FillBlack(d, t);
+    }
+  }
 }
 
 void FillBox(Canvas::Impl& d, Box b, uint32_t argb, bool xorMode) {
@@ -64,7 +104,7 @@ void FillBox(Canvas::Impl& d, Box b, uint32_t argb, bool xorMode) {
   b.x1 = std::min(b.x1, d.width);
   b.y1 = std::min(b.y1, d.height);
   if (b.Empty()) return;
-  MarkDamage(d, b);
+  MarkDamage(d, b, !xorMode);
   uint32_t* p = d.Pixels();
   for (int y = b.y0; y < b.y1; ++y)
     FillRow(p + static_cast<ptrdiff_t>(y) * d.stride, b.x0, b.x1, argb, xorMode);
@@ -219,6 +259,7 @@ void Transfer(Canvas::Impl& d, int dx, int dy, int dw, int dh, const Canvas::Imp
     i1 = std::min(i1, s.width - sx);
   }
   if (i0 >= i1 || j0 >= j1) return;
+  const_cast<Canvas::Impl&>(s).FlushClear();
   MarkDamage(d, {dx + i0, dy + j0, dx + i1, dy + j1});
   // Otherwise the source column of each destination column. They run
   // monotonically, so those inside the source form one range: narrow to it.
@@ -307,6 +348,9 @@ void Canvas::Impl::EndPainting() {
 
 void Canvas::Impl::SetImage(QImage img) {
   EndPainting();
+  // What was to be cleared belonged to the pixels going away.
+  pendingClear.clear();
+  pendingCount = 0;
   if (img.isNull() || img.width() <= 0 || img.height() <= 0) {
     image = QImage();
   } else if (img.format() != QImage::Format_RGB32) {
@@ -351,6 +395,7 @@ int Canvas::Height() const {
 void Canvas::SetSize(int width, int height) {
   Impl& d = *impl_;
   if (width == d.width && height == d.height) return;
+  d.FlushClear();
   d.EndPainting();
   if (width <= 0 || height <= 0) {
     d.SetImage(QImage());
@@ -501,6 +546,7 @@ void Canvas::LineTo(int x, int y) {
 Colour Canvas::Pixel(int x, int y) const {
   const Impl& d = *impl_;
   if (x < 0 || y < 0 || x >= d.width || y >= d.height) return 0;
+  impl_->FlushClear();
   return FromArgb(d.bits[static_cast<ptrdiff_t>(y) * d.stride + x]);
 }
 
@@ -525,7 +571,8 @@ void Canvas::CopyFrom(int dx, int dy, const Canvas& src, int sx, int sy, int w, 
   w = std::min(w, d.width - dx);
   h = std::min(h, d.height - dy);
   if (w <= 0 || h <= 0) return;
-  MarkDamage(d, {dx, dy, dx + w, dy + h});
+  const_cast<Impl&>(s).FlushClear();
+  MarkDamage(d, {dx, dy, dx + w, dy + h}, true);
   uint32_t* dp = d.Pixels();
   const uint32_t* sp = s.bits;  // after Pixels(): the same buffer when src is this
   const size_t bytes = static_cast<size_t>(w) * 4;
@@ -544,37 +591,25 @@ void Canvas::BeginDamageFrame(bool clear) {
   Impl& d = *impl_;
   d.tracking = nullptr;
   if (!d.bits) return;
-  uint32_t* p = d.Pixels();
+  d.Pixels();  // its own pixels, not shared with a copy, before they are noted
   using Record = Impl::DamageRecord;
   Record* r = nullptr;
   for (Record& k : d.damage)
     if (k.bits == d.bits && k.width == d.width && k.height == d.height) r = &k;
   constexpr int S = Impl::TileShift;
+  d.FlushClear();
+  const int columns = (d.width + (1 << S) - 1) >> S;
+  const size_t tiles = static_cast<size_t>(columns) * ((d.height + (1 << S) - 1) >> S);
   if (clear) {
-    const uint32_t black = Opaque;
-    if (!r) {
-      for (int y = 0; y < d.height; ++y)
-        FillRow(p + static_cast<ptrdiff_t>(y) * d.stride, 0, d.width, black, false);
+    // Cleared as drawing reaches each tile, or at the end of the frame.
+    d.pendingClear.resize(tiles);
+    if (r) {
+      std::copy(r->tiles.begin(), r->tiles.end(), d.pendingClear.begin());
     } else {
-      // Runs of damaged tiles along each tile row, filled whole.
-      const int rows = (d.height + (1 << S) - 1) >> S;
-      for (int ty = 0; ty < rows; ++ty) {
-        const uint8_t* t = r->tiles.data() + static_cast<ptrdiff_t>(ty) * r->columns;
-        const int y0 = ty << S, y1 = std::min(d.height, (ty + 1) << S);
-        for (int a = 0; a < r->columns;) {
-          if (!t[a]) {
-            ++a;
-            continue;
-          }
-          int b = a + 1;
-          while (b < r->columns && t[b]) ++b;
-          const int x0 = a << S, x1 = std::min(d.width, b << S);
-          for (int y = y0; y < y1; ++y)
-            FillRow(p + static_cast<ptrdiff_t>(y) * d.stride, x0, x1, black, false);
-          a = b;
-        }
-      }
+      std::fill(d.pendingClear.begin(), d.pendingClear.end(), uint8_t{1});
     }
+    d.pendingCount =
+        static_cast<int>(std::count(d.pendingClear.begin(), d.pendingClear.end(), uint8_t{1}));
   }
   if (!r) {
     // The older of the two records makes way.
@@ -583,8 +618,8 @@ void Canvas::BeginDamageFrame(bool clear) {
     r->bits = d.bits;
     r->width = d.width;
     r->height = d.height;
-    r->columns = (d.width + (1 << S) - 1) >> S;
-    r->tiles.assign(static_cast<size_t>(r->columns) * ((d.height + (1 << S) - 1) >> S), 0);
+    r->columns = columns;
+    r->tiles.assign(tiles, 0);
   } else {
     std::fill(r->tiles.begin(), r->tiles.end(), uint8_t{0});
   }
@@ -712,6 +747,7 @@ void Canvas::DrawIndexed(int dx, int dy, int dw, int dh, const uint8_t* indices,
 }
 
 const uint32_t* Canvas::Bits() const {
+  impl_->FlushClear();
   return impl_->bits;
 }
 
@@ -722,6 +758,7 @@ int Canvas::BytesPerLine() const {
 bool Canvas::SavePng(const std::string& path) const {
   Impl& d = *const_cast<Impl*>(impl_.get());
   if (!d.bits) return false;
+  d.FlushClear();
   QByteArray data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);

@@ -59,6 +59,13 @@ struct Canvas::Impl {
   };
   DamageRecord damage[2];
   DamageRecord* tracking = nullptr;  // the record drawing marks, if any
+  // Tiles the frame's clear has still to blacken: each is filled when
+  // drawing first reaches it, and left alone when an opaque copy or fill
+  // covers it whole, so a picture on screen frame after frame is not
+  // cleared under itself. FlushClear fills the rest before anyone reads.
+  std::vector<uint8_t> pendingClear;
+  int pendingCount = 0;
+  void FlushClear();
 
   Colour textColour = 0;
   bool textTransparent = true;
@@ -71,6 +78,7 @@ struct Canvas::Impl {
   void EndPainting();
   // The image with every drawing so far, no painter active on it.
   const QImage& Image() {
+    FlushClear();
     EndPainting();
     return image;
   }
@@ -102,9 +110,11 @@ void FillBox(Canvas::Impl& d, Box b, uint32_t argb, bool xorMode);
 
 // Records that drawing may change the pixels of box b (canvas.cpp); every
 // drawing call goes through it while the surface tracks its damage.
-void MarkDamageSlow(Canvas::Impl& d, Box b);
-inline void MarkDamage(Canvas::Impl& d, Box b) {
-  if (d.tracking) MarkDamageSlow(d, b);
+// overwrite: every pixel of b is about to be written whole (an opaque copy
+// or fill), so tiles it covers need no clear first.
+void MarkDamageSlow(Canvas::Impl& d, Box b, bool overwrite);
+inline void MarkDamage(Canvas::Impl& d, Box b, bool overwrite = false) {
+  if (d.tracking) MarkDamageSlow(d, b, overwrite);
 }
 
 }  // namespace quib

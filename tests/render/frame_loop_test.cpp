@@ -137,6 +137,7 @@ TEST(FrameLoop, ClearingOnlyTheDamageGivesTheFramesOfAFullClear) {
     bool mascots, debug, lyrics;
     int season;
     bool alternate;  // two pixel buffers taking turns
+    int textBack = 0;
   };
   const Case cases[] = {
       {"stars, scroll", 2, 0, 2, 100, false, false, false, 0, false},
@@ -145,6 +146,9 @@ TEST(FrameLoop, ClearingOnlyTheDamageGivesTheFramesOfAFullClear) {
       {"cycling, crossing, text", 1, 0, 1, 70, true, true, true, 4, false},
       {"centred slides, debug, two buffers", 1, 2, 4, 100, true, true, true, 1, true},
       {"opaque scroll under text, two buffers", 0, 0, 2, 100, false, false, true, 0, true},
+      // Opaque pictures and fills stand in for the clear under them.
+      {"stars under an opaque cross-fade, a black band", 2, 0, 5, 100, true, false, true, 0, false,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,6 +160,7 @@ TEST(FrameLoop, ClearingOnlyTheDamageGivesTheFramesOfAFullClear) {
     parts.settings.bTransA = c.transA;
     if (c.gazStyle > 0) parts.ImageFiles = {a, b};
     parts.settings.Debug = c.debug;
+    parts.settings.TextBack = c.textBack;
     parts.ShowObject = c.mascots;
     parts.Season = c.season;
     parts.mascot.SetSize(32, 32);
