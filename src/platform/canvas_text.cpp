@@ -195,7 +195,7 @@ struct MaskCache {
   };
   std::vector<Entry> entries;
   size_t bytes = 0;
-  static constexpr size_t MaxBytes = size_t(32) << 20;
+  static constexpr size_t MaxBytes = size_t(8) << 20;
   static constexpr size_t MaxEntries = 256;
 
   const TextMask* Find(uint64_t serial) {
@@ -343,7 +343,7 @@ struct GlyphCache {
   std::unordered_map<uint64_t, Entry> entries;
   size_t bytes = 0;
   uint64_t uses = 0;
-  static constexpr size_t MaxBytes = size_t(16) << 20;
+  static constexpr size_t MaxBytes = size_t(8) << 20;
   static constexpr size_t MaxEntries = 4096;
 
   static uint64_t Key(uint64_t font, quint32 glyph, int phase) {
@@ -604,7 +604,7 @@ struct OutlinedCache {
   std::vector<Entry> entries;
   size_t bytes = 0;
   uint64_t uses = 0;
-  static constexpr size_t MaxBytes = size_t(24) << 20;
+  static constexpr size_t MaxBytes = size_t(12) << 20;
   static constexpr size_t MaxEntries = 32;
 
   const OutlinedPicture* Find(uint64_t serial, const TextColours& c) {
@@ -619,7 +619,11 @@ struct OutlinedCache {
   const OutlinedPicture* Add(uint64_t serial, const TextColours& c,
                              std::unique_ptr<OutlinedPicture> picture) {
     const size_t size = picture->Bytes();
-    while (!entries.empty() && (bytes + size > MaxBytes || entries.size() >= MaxEntries)) {
+    // Room for a frame's texts (a line's two looks, the next line, the
+    // message) however large the font: a cache smaller than what one frame
+    // draws would compose them all again every frame.
+    const size_t limit = std::max(MaxBytes, 5 * size);
+    while (!entries.empty() && (bytes + size > limit || entries.size() >= MaxEntries)) {
       auto oldest = std::min_element(entries.begin(), entries.end(),
                                      [](auto& a, auto& b) { return a.lastUse < b.lastUse; });
       bytes -= oldest->picture->Bytes();
