@@ -33,18 +33,6 @@ void FillBlack(Canvas& c, int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-int FitJpegScale(const JpegInfo& info, int maxW, int maxH, double factor) {
-  if (!(factor > 0)) return 1;
-  const double limitW = maxW / factor;
-  const double limitH = maxH / factor;
-  for (int denom : {1, 2, 4, 8}) {
-    int w = 0, h = 0;
-    ScaledJpegSize(info, denom, w, h);
-    if (w <= limitW && h <= limitH) return denom;
-  }
-  return 8;
-}
-
 void BlendDraw(Canvas& dest, int x, int y, const Canvas& src, int opacity, int format) {
   const int w = src.Width(), h = src.Height();
   if (w <= 0 || h <= 0) return;
@@ -83,16 +71,51 @@ bool SlideshowLayer::CoversScreen(const Scene& scene) {
          s.bTransB == 0;
 }
 
-bool SlideshowLayer::LoadNextPicture(const FrameValues& f, const Scene& scene, double factor) {
+namespace {
+
+PictureRequest RequestFor(const FrameValues& f, const Scene& scene, int index, double factor,
+                          bool centred) {
+  PictureRequest r;
+  r.path = scene.ImageFiles[index];
+  r.screenW = f.W;
+  r.screenH = f.H;
+  r.factor = factor;
+  r.grey = scene.settings.MonoChro;
+  r.cropToScreen = centred;
+  return r;
+}
+
+}  // namespace
+
+bool SlideshowLayer::LoadNextPicture(const FrameValues& f, const Scene& scene, double factor,
+                                     bool centred) {
   const int count = static_cast<int>(scene.ImageFiles.size());
   if (count == 0) return false;
   if (ImageIndex < 0 || ImageIndex >= count) ImageIndex = 0;
-  const std::string& path = scene.ImageFiles[ImageIndex];
+  const PictureRequest r = RequestFor(f, scene, ImageIndex, factor, centred);
   ImageIndex = (ImageIndex + 1) % count;
-  JpegInfo info;
-  if (!ReadJpegInfo(path, info)) return false;
-  const int denom = FitJpegScale(info, f.W, f.H, factor);
-  return DecodeJpeg(path, denom, scene.settings.MonoChro, picture_);
+  if (DecodeAhead) {
+    switch (decoder_.Take(r, picture_)) {
+      case PictureDecoder::Outcome::Decoded:
+        ++PicturesTakenReady;
+        return true;
+      case PictureDecoder::Outcome::Failed:
+        ++PicturesTakenReady;
+        return false;
+      case PictureDecoder::Outcome::NotHeld:
+        break;
+    }
+  }
+  return DecodePicture(r, picture_);
+}
+
+void SlideshowLayer::RequestAhead(const FrameValues& f, const Scene& scene, double factor,
+                                  bool centred, int count) {
+  const int files = static_cast<int>(scene.ImageFiles.size());
+  if (!DecodeAhead || files == 0) return;
+  const int first = ImageIndex < 0 || ImageIndex >= files ? 0 : ImageIndex;
+  for (int k = 0; k < count; ++k)
+    decoder_.Request(RequestFor(f, scene, (first + k) % files, factor, centred));
 }
 
 void SlideshowLayer::CopyOwnSize(Canvas& dest) {
@@ -100,24 +123,10 @@ void SlideshowLayer::CopyOwnSize(Canvas& dest) {
   std::swap(dest, picture_);
 }
 
-void SlideshowLayer::CopyCentred(Canvas& dest, const FrameValues& f) {
-  const int jw = picture_.Width(), jh = picture_.Height();
-  const int bw = jw > f.W ? f.W : jw;
-  const int bh = jh > f.H ? f.H : jh;
-  if (bw == jw && bh == jh) {
-    CopyOwnSize(dest);
-    return;
-  }
-  // Crops both sides equally: the bitmap shows the middle of the picture.
-  const int ox = jw > f.W ? f.W / 2 - jw / 2 : 0;
-  const int oy = jh > f.H ? f.H / 2 - jh / 2 : 0;
-  dest.SetSize(bw, bh);
-  dest.CopyFrom(0, 0, picture_, -ox, -oy, bw, bh);
-}
-
 void SlideshowLayer::SongLoaded() {
   ImageIndex = 0;
   ImageTime = 0;
+  decoder_.Clear();
 }
 
 void SlideshowLayer::Draw(Canvas& back, const FrameValues& f, const Scene& scene) {
@@ -145,12 +154,13 @@ void SlideshowLayer::Crossing(Canvas& back, const FrameValues& f, const Scene& s
   const int opacity = scene.settings.bTransA, format = scene.settings.bTransB;
   if (CrossOffset == 0) {
     for (Canvas& slot : GazBitmap) {
-      if (LoadNextPicture(f, scene, 1.5)) {
+      if (LoadNextPicture(f, scene, 1.5, false)) {
         CopyOwnSize(slot);
       } else {
         slot.SetSize(0, 0);
       }
     }
+    RequestAhead(f, scene, 1.5, false, 2);
   }
   const Canvas& a = GazBitmap[0];
   const Canvas& b = GazBitmap[1];
@@ -190,11 +200,12 @@ void SlideshowLayer::VerticalScroll(Canvas& back, const FrameValues& f, const Sc
   }
   if (ImageTime == 0) {
     Canvas& pic = GazBitmap[0];
-    if (LoadNextPicture(f, scene, 1.7)) {
+    if (LoadNextPicture(f, scene, 1.7, false)) {
       CopyOwnSize(pic);
     } else {
       pic.SetSize(0, 0);
     }
+    RequestAhead(f, scene, 1.7, false, 1);
     int px = 0, py = 1;
     if (pic.Width() < f.W) {
       const int span = Trunc(f.W * (1 / 1.7) - pic.Width());
@@ -234,11 +245,12 @@ void SlideshowLayer::VerticalScroll(Canvas& back, const FrameValues& f, const Sc
 void SlideshowLayer::CrossFade(Canvas& back, const FrameValues& f, const Scene& scene) {
   if (ImageTime == 0) {
     FadeSlot = (FadeSlot + 1) % 2;
-    if (LoadNextPicture(f, scene, 0.7)) {
-      CopyCentred(GazBitmap[FadeSlot], f);
+    if (LoadNextPicture(f, scene, 0.7, true)) {
+      CopyOwnSize(GazBitmap[FadeSlot]);
     } else {
       GazBitmap[FadeSlot].SetSize(0, 0);
     }
+    RequestAhead(f, scene, 0.7, true, 1);
   }
   // Switching here from another style in mid-cycle arrives before any fade
   // slot was chosen; the picture that style left is in slot 0.
@@ -262,11 +274,12 @@ void SlideshowLayer::CrossFade(Canvas& back, const FrameValues& f, const Scene& 
 void SlideshowLayer::Centred(Canvas& back, const FrameValues& f, const Scene& scene, int style) {
   Canvas& pic = GazBitmap[0];
   if (ImageTime == 0) {
-    if (LoadNextPicture(f, scene, 0.7)) {
-      CopyCentred(pic, f);
+    if (LoadNextPicture(f, scene, 0.7, true)) {
+      CopyOwnSize(pic);
     } else {
       pic.SetSize(0, 0);
     }
+    RequestAhead(f, scene, 0.7, true, 1);
   }
   ImageTime += f.dt;
   const int64_t time = ImageTime;

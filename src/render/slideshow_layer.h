@@ -1,19 +1,18 @@
 #pragma once
 // The JPEG slideshow: six presentation styles over two work bitmaps, each
-// picture decoded once at the start of its cycle and blended every frame.
+// picture decoded once for its cycle and blended every frame. The pictures
+// are decoded a cycle ahead on a worker thread (PictureDecoder), so the frame
+// that changes pictures only takes a ready one; what shows, and when, is the
+// same as when each is decoded on its frame.
 #include <string>
 
 #include "platform/canvas.h"
 #include "platform/jpeg.h"
+#include "platform/picture_decoder.h"
 #include "render/frame_values.h"
 #include "render/layer.h"
 
 namespace quib {
-
-// The decode scale (1, 2, 4 or 8) at which the picture is no larger than
-// maxW / factor by maxH / factor; 8 when even that is too large, 1 when
-// factor is not positive.
-int FitJpegScale(const JpegInfo& info, int maxW, int maxH, double factor);
 
 // Whole src onto dest at (x, y) with opacity 0..100; format 1 takes the
 // source as premultiplied by its own (zero) alpha bytes.
@@ -45,11 +44,20 @@ class SlideshowLayer {
   double ScrollCarry = 0;
   int FadeSlot = -1;
 
+  // Off, every picture is decoded on the frame that takes it (the reference
+  // the tests compare with).
+  bool DecodeAhead = true;
+  // Pictures that came ready from the worker (decoded, or found unusable).
+  int PicturesTakenReady = 0;
+
  private:
-  // Decodes ImageFiles[ImageIndex] into the scratch picture and moves the
+  // Decodes ImageFiles[ImageIndex] into the scratch picture, fitted to the
+  // screen over factor (and cut to the screen when centred), and moves the
   // index on; false (scratch unchanged) when the file is not a usable JPEG.
-  bool LoadNextPicture(const FrameValues& f, const Scene& scene, double factor);
-  void CopyCentred(Canvas& dest, const FrameValues& f);
+  bool LoadNextPicture(const FrameValues& f, const Scene& scene, double factor, bool centred);
+  // Asks the worker for the next count pictures, as LoadNextPicture will want them.
+  void RequestAhead(const FrameValues& f, const Scene& scene, double factor, bool centred,
+                    int count);
   void CopyOwnSize(Canvas& dest);
 
   void Crossing(Canvas& back, const FrameValues& f, const Scene& scene);
@@ -62,6 +70,7 @@ class SlideshowLayer {
 
   Canvas picture_;       // the last decoded picture, reused from load to load
   int stripOrigin_ = 0;  // style 2: physical row of the strip's logical row 0
+  PictureDecoder decoder_;
 };
 
 }  // namespace quib

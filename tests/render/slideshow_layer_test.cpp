@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "render/layer_fixtures.h"
 #include "support/test_support.h"
@@ -287,6 +289,127 @@ TEST_F(LoadedShow, CrossingLoadsTheNextPairOnceBothHaveLeft) {
   // 1.25 pixels a frame: the offset passes 260 on frame 209, the pair loads on 210.
   EXPECT_EQ(frames, 210);
   EXPECT_EQ(s.layer.ImageIndex, 1);
+}
+
+// Two shows of the same pictures side by side: one decodes each picture on
+// the frame that takes it, the other asks the worker for it a cycle ahead.
+// Every frame of the two must be the same.
+class DecodedAhead : public testing::Test {
+ protected:
+  static constexpr int W = 200, H = 150;
+  void SetUp() override {
+    // Larger than the screen both ways and of other shapes, so that each
+    // style's scale and the centred cut matter; one file is no picture.
+    for (int i = 0; i < 3; ++i) {
+      const std::string path = dir_.File("p" + std::to_string(i) + ".jpg");
+      ASSERT_TRUE(test::WritePictureJpeg(path, 640 - 120 * i, 300 + 60 * i, 70 * i));
+      files_.push_back(path);
+    }
+    files_.insert(files_.begin() + 2, dir_.Write("broken.jpg", "not a picture"));
+    for (int i = 0; i < 3; ++i) {
+      const std::string path = dir_.File("other" + std::to_string(i) + ".jpg");
+      ASSERT_TRUE(test::WriteSolidJpeg(path, 300, 200, QColor::fromHsv(100 * i, 255, 255)));
+      others_.push_back(path);
+    }
+  }
+
+  struct Pair {
+    Show onTheFrame, ahead;
+    Pair(int style, const std::vector<std::string>& files)
+        : onTheFrame(W, H, style), ahead(W, H, style) {
+      onTheFrame.layer.DecodeAhead = false;
+      Both([&](Show& s) { s.parts.ImageFiles = files; });
+    }
+    void Both(const std::function<void(Show&)>& fn) {
+      fn(onTheFrame);
+      fn(ahead);
+    }
+    // One frame of both; the pictures each frame took (by the index's steps).
+    testing::AssertionResult Run(const FrameValues& f, int& taken) {
+      const int before = onTheFrame.layer.ImageIndex;
+      onTheFrame.Run(f);
+      ahead.Run(f);
+      const int count = static_cast<int>(onTheFrame.parts.ImageFiles.size());
+      taken = count == 0 ? 0 : (onTheFrame.layer.ImageIndex - before + count) % count;
+      const SlideshowLayer &a = onTheFrame.layer, &b = ahead.layer;
+      if (a.ImageIndex != b.ImageIndex) return testing::AssertionFailure() << "index";
+      if (!SamePixels(onTheFrame.back, ahead.back)) return testing::AssertionFailure() << "frame";
+      for (int slot : {0, 1})
+        if (!SamePixels(a.GazBitmap[slot], b.GazBitmap[slot]))
+          return testing::AssertionFailure() << "bitmap " << slot;
+      return testing::AssertionSuccess();
+    }
+  };
+
+  static bool SamePixels(const Canvas& a, const Canvas& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x)
+        if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+    return true;
+  }
+
+  test::TempDir dir_;
+  std::vector<std::string> files_, others_;
+};
+
+TEST_F(DecodedAhead, EveryStyleShowsWhatDecodingOnTheFrameShows) {
+  for (int style : {0, 1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(style);
+    Pair p(style, files_);
+    int taken = 0, takenLater = 0, switches = 0;
+    // 25 s: several cycles of every style, once around the pictures and more.
+    for (int i = 0; i < 500; ++i) {
+      ASSERT_TRUE(p.Run(test::Frame(W, H, 50, i == 0, 1000 + 50 * i), taken)) << "frame " << i;
+      if (taken > 0) ++switches;
+      if (i > 0) takenLater += taken;
+    }
+    EXPECT_GE(switches, 5);
+    // Everything after the first frame came from the worker, the broken file too.
+    EXPECT_EQ(p.ahead.layer.PicturesTakenReady, takenLater);
+  }
+}
+
+TEST_F(DecodedAhead, PictureAskedForUnderOtherCircumstancesIsDroppedAndDecodedOnTheFrame) {
+  struct Case {
+    const char* name;
+    std::function<void(Show&)> change;
+    int w = W, h = H;
+  };
+  const Case cases[] = {
+      {"another song's pictures",
+       [&](Show& s) {
+         s.parts.ImageFiles = others_;
+         s.layer.SongLoaded();
+       }},
+      {"the list changed under it", [&](Show& s) { s.parts.ImageFiles = others_; }},
+      {"grey", [](Show& s) { s.parts.settings.MonoChro = true; }},
+      {"a style of another scale", [](Show& s) { s.parts.settings.GazStyle = 2; }},
+      {"resized", [](Show& s) { s.back.SetSize(160, 120); }, 160, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair p(5, files_);
+    int taken = 0, i = 0;
+    // Into the second picture's cycle: the third is asked for.
+    for (int switches = 0; switches < 2; ++i) {
+      ASSERT_TRUE(p.Run(test::Frame(W, H, 50, i == 0, 1000 + 50 * i), taken)) << "frame " << i;
+      if (taken > 0) ++switches;
+    }
+    const int readyBefore = p.ahead.layer.PicturesTakenReady;
+    EXPECT_EQ(readyBefore, 1);
+    p.Both(c.change);
+    // The first picture after the change is decoded on its frame, the next ahead again.
+    std::vector<int> readyAtSwitch;
+    for (int start = i; readyAtSwitch.size() < 2 && i < start + 400; ++i) {
+      const bool resized = i == start && (c.w != W || c.h != H);
+      ASSERT_TRUE(p.Run(test::Frame(c.w, c.h, 50, resized, 1000 + 50 * i), taken)) << "frame " << i;
+      if (taken > 0) readyAtSwitch.push_back(p.ahead.layer.PicturesTakenReady);
+    }
+    ASSERT_EQ(readyAtSwitch.size(), 2u);
+    EXPECT_EQ(readyAtSwitch[0], readyBefore);
+    EXPECT_EQ(readyAtSwitch[1], readyBefore + 1);
+  }
 }
 
 TEST(Slideshow, VerticalScrollMovesTheStripOneScreenHeightIn11Seconds) {
