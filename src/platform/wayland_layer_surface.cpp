@@ -198,14 +198,19 @@ bool WaylandLayerSurface::BindCanvas(Canvas& canvas) {
   }
   const int next = FreeBuffer();
   if (next < 0) return false;
-  // The layers may draw over what the last frame left (a picture covering
-  // the screen is not cleared first): the new buffer starts as that frame.
-  CopyFrame(canvas, buffers_[next].pixels, bufferWidth_, bufferHeight_);
+  Buffer& b = buffers_[next];
+  // The canvas clears only what it drew the last time it drew into these
+  // pixels, so they must hold nothing else: a frame copied in from outside
+  // goes back to black (a fresh buffer is black already).
+  if (b.foreign) {
+    std::memset(b.pixels, 0, static_cast<size_t>(bufferWidth_) * bufferHeight_ * 4);
+    b.foreign = false;
+  }
   if (bound_ && bound_ != &canvas) Unbind();
-  canvas.impl()->SetImage(QImage(reinterpret_cast<uchar*>(buffers_[next].pixels), bufferWidth_,
-                                 bufferHeight_, bufferWidth_ * 4, QImage::Format_RGB32));
+  canvas.impl()->SetImage(QImage(reinterpret_cast<uchar*>(b.pixels), bufferWidth_, bufferHeight_,
+                                 bufferWidth_ * 4, QImage::Format_RGB32));
   bound_ = &canvas;
-  return canvas.Bits() == buffers_[next].pixels;
+  return canvas.Bits() == b.pixels;
 }
 
 void WaylandLayerSurface::Unbind() {
@@ -224,6 +229,7 @@ bool WaylandLayerSurface::Present(const Canvas& canvas) {
     index = FreeBuffer();
     if (index < 0) return false;
     CopyFrame(canvas, buffers_[index].pixels, bufferWidth_, bufferHeight_);
+    buffers_[index].foreign = true;
   }
   Commit(index);
   return true;
@@ -236,6 +242,7 @@ bool WaylandLayerSurface::PresentBlack() {
   // A canvas drawing in this buffer must not lose its frame to the black.
   if (bound_ && BufferHolding(bound_->Bits()) == index) Unbind();
   std::memset(buffers_[index].pixels, 0, static_cast<size_t>(bufferWidth_) * bufferHeight_ * 4);
+  buffers_[index].foreign = false;
   Commit(index);
   return true;
 }

@@ -43,10 +43,12 @@ class WaylandLayerSurface {
   // Configure events since the last call (a new size to draw at).
   bool TakeConfigured();
 
-  // Points canvas at a free buffer of the frame size that holds the last
-  // frame shown (the canvas's own pixels when its size is unchanged), so
-  // that the next frame is drawn in shared memory. False when the compositor
-  // still holds both buffers: then nothing may be drawn into the canvas now.
+  // Points canvas at a free buffer of the frame size, so that the next frame
+  // is drawn in shared memory: the one it drew into last when the compositor
+  // has let go of it, else the other, which holds what the canvas drew into
+  // it the time before (or black), as the canvas's damage clear expects of
+  // a presenter that swaps two buffers. False when the compositor still
+  // holds both: then nothing may be drawn into the canvas now.
   bool BindCanvas(Canvas& canvas);
   // Shows canvas: attached at once when it draws in one of our buffers,
   // otherwise copied into a free one. False when no buffer is free or the
@@ -68,6 +70,7 @@ class WaylandLayerSurface {
     wl_buffer* buffer = nullptr;
     uint32_t* pixels = nullptr;
     bool busy = false;
+    bool foreign = false;  // holds a frame copied in, not drawn here
   };
   bool EnsureBuffers();
   void DropBuffers();
