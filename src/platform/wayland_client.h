@@ -71,8 +71,6 @@ class WaylandClient {
   WaylandLayerSurface* SurfaceOf(uint32_t output);
 
   // Callbacks of the protocol objects (internal).
-  struct Globals;
-  Globals& globals() { return *g_; }
   void OnGlobal(uint32_t name, const char* interface, uint32_t version);
   void OnGlobalRemove(uint32_t name);
   void OnOutputDone(uint32_t id);
@@ -88,7 +86,7 @@ class WaylandClient {
   void OnPointerButton(uint32_t state);
 
  private:
-  void Sync();
+  struct Globals;  // the bound protocol objects
   void CreateSurface(uint32_t output);
   void DropClosedSurfaces();
   bool Check();
