@@ -9,10 +9,10 @@
 //   perf record -g build/bench/bench_shell_frame_bench 4000 "everything on + CD+G" 3840x2160
 //
 // One line per scene and size: median, 99th percentile and longest frame;
-// "change" is the longest of the frames that took a new picture into the
-// slideshow (decoding it is what such a frame adds), "-" when none did, and
-// "changes" how many there were. The pictures are 12-megapixel JPEGs, as a
-// camera makes them.
+// "change" is the longest of the frames that took the next picture into the
+// slideshow (the first picture is loaded before the timed frames), "-" when
+// none did, and "changes" how many there were. The pictures are
+// 12-megapixel JPEGs, as a camera makes them.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/settings_file.h"
@@ -163,6 +164,9 @@ int main(int argc, char** argv) {
   }
   std::string dir = std::filesystem::temp_directory_path().string() + "/quib-bench-pictures";
   MakePictures(dir);
+  // A file changed within the last second is compared byte for byte when its
+  // picture is taken from the decoder; a camera's pictures are older than that.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   const std::string work = std::filesystem::temp_directory_path().string() + "/quib-bench-session";
   std::filesystem::create_directories(work);
   const std::string settingsPath = work + "/QUIBKARAOKE.ini";
@@ -283,6 +287,11 @@ int main(int argc, char** argv) {
       if (want.showObject) session.FormKeyDown(VkP, false);
       // In place of the song's about text and the P key's notice.
       session.ShowMessage(want.message);
+      // The first step only takes the time, the first frame loads the first
+      // picture; the timed frames change from one picture to the next.
+      session.Timer1Timer(sz.w, sz.h);
+      clock.Advance(15);
+      if (music) player.position += 15;
       session.Timer1Timer(sz.w, sz.h);
       const SlideshowLayer& slideshow = session.frames().slideshow;
       std::vector<double> ms;
