@@ -112,12 +112,12 @@ void FillBox(Canvas::Impl& d, Box b, uint32_t argb, bool xorMode) {
 
 namespace {
 
+// A row of a shape whose whole box was noted as damage before its rows.
 void FillSpan(Canvas::Impl& d, int y, int x0, int x1, uint32_t argb, bool xorMode) {
   if (y < 0 || y >= d.height) return;
   x0 = std::max(x0, 0);
   x1 = std::min(x1, d.width);
   if (x0 >= x1) return;
-  MarkDamage(d, {x0, y, x1, y + 1});
   FillRow(d.Pixels() + static_cast<ptrdiff_t>(y) * d.stride, x0, x1, argb, xorMode);
 }
 
@@ -495,6 +495,8 @@ void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
   const Box inner{b.x0 + t, b.y0 + t, b.x1 - t, b.y1 - t};
   const int yStart = std::max(b.y0, 0), yEnd = std::min(b.y1, d.height);
   if (b.x1 <= 0 || b.x0 >= d.width) return;
+  // Noted once for the box rather than row by row: the rows are many and short.
+  MarkDamage(d, b);
   for (int y = yStart; y < yEnd; ++y) {
     int xs, xe;
     EllipseSpan(b, y, xs, xe);
