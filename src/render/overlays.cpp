@@ -213,8 +213,10 @@ void Overlays::DrawPanel(Canvas& back, const FrameValues& f, const Scene& scene)
   if (scene.settings.BGM != songSource_) {
     songSource_ = scene.settings.BGM;
     // Built in place: GCC 12 at -O3 takes " " + a temporary for an overlapping copy.
-    songText_ = " ";
-    songText_ += FileNamePart(scene.settings.BGM);
+    const std::string name = FileNamePart(scene.settings.BGM);
+    songText_.clear();
+    songText_.push_back(' ');
+    songText_.append(name);
   }
   back.TextOut(0, Trunc(H - u * 9.7 + 2), songText_);
 
