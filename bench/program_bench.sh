@@ -15,8 +15,18 @@
 # normal way out, so that it closes the file of frame times it was writing.
 # Every figure is printed as "name: value" on a line of its own for
 # bench/report.sh to read.
+#
+#   bench/program_bench.sh --wayland [build folder] [seconds] [WxH]
+#     the same under a private headless sway (its layer-shell overlay and
+#     wl_shm buffers in place of Xvfb and MIT-SHM), with the compositor's
+#     own CPU beside the program's. As root, sway runs in a user namespace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+wayland=0
+if [ "${1:-}" = --wayland ]; then
+  wayland=1
+  shift
+fi
 build=${1:-build}
 seconds=${2:-30}
 size=${3:-1920x1080}
@@ -24,23 +34,52 @@ size=${3:-1920x1080}
 [[ $size =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || { echo "size: WxH, not '$size'" >&2; exit 2; }
 exe="$PWD/$build/quibkaraoke"
 [ -x "$exe" ] || { echo "build the program first: cmake --build $build --target quibkaraoke" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "Xvfb is missing (package xvfb)" >&2; exit 1; }
+if [ "$wayland" = 1 ]; then
+  command -v sway >/dev/null || { echo "sway is missing (package sway)" >&2; exit 1; }
+else
+  command -v Xvfb >/dev/null || { echo "Xvfb is missing (package xvfb)" >&2; exit 1; }
+fi
 
 work=$(mktemp -d)
 saver=""
 xvfb=""
+sway=""
 cleanup() {
   [ -n "$saver" ] && kill -KILL "$saver" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  [ -n "$sway" ] && kill "$sway" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+if [ "$wayland" = 1 ]; then
+  mkdir -m 700 "$work/run"
+  printf 'xwayland disable\n' >"$work/sway.conf"
+  # sway will not run as root: a user namespace makes it another user.
+  as_user=()
+  [ "$(id -u)" = 0 ] && as_user=(unshare --user --map-user=1000 --map-group=1000)
+  XDG_RUNTIME_DIR="$work/run" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    "${as_user[@]}" sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
+  sway=$!
+  socket=""
+  for _ in $(seq 100); do
+    socket=$(find "$work/run" -maxdepth 1 -name 'wayland-[0-9]*' ! -name '*.lock' -printf '%f\n' | head -1)
+    [ -n "$socket" ] && [ -n "$(find "$work/run" -maxdepth 1 -name 'sway-ipc*')" ] && break
+    sleep 0.1
+  done
+  [ -n "$socket" ] || { echo "sway did not start:" >&2; cat "$work/sway.log" >&2; exit 1; }
+  export XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY="$socket"
+  SWAYSOCK=$(find "$work/run" -maxdepth 1 -name 'sway-ipc*' | head -1)
+  export SWAYSOCK
+  unset DISPLAY
+  swaymsg output HEADLESS-1 mode "$size" >/dev/null
+else
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(cat "$work/display")"
+fi
 
 ./scripts/demo-settings.sh "$work/config" "$PWD/resources/demo" >/dev/null
 hz=$(getconf CLK_TCK)
@@ -59,12 +98,14 @@ first_mono=$(cat "$work/first")
 
 # /proc/PID/stat counts the time of every thread of the process, the
 # media player's included (a thread's own share is in /proc/PID/task/TID/stat).
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$saver/stat"; }
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 sleep 2 # past start-up: measure the steady state
-c1=$(cpu_ticks)
+c1=$(cpu_ticks "$saver")
+[ -n "$sway" ] && s1=$(cpu_ticks "$sway")
 t1=$(date +%s%N)
 sleep "$seconds"
-c2=$(cpu_ticks)
+c2=$(cpu_ticks "$saver")
+[ -n "$sway" ] && s2=$(cpu_ticks "$sway")
 t2=$(date +%s%N)
 rss_kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$saver/status")
 hwm_kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$saver/status")
@@ -84,6 +125,10 @@ saver=""
 wall_ms=$(((t2 - t1) / 1000000))
 awk -v t=$((c2 - c1)) -v hz="$hz" -v w="$wall_ms" -v s="$seconds" \
   'BEGIN { printf "cpu %% of one core over %ds: %.1f\n", s, 100 * t / hz / (w / 1000) }'
+if [ -n "$sway" ]; then
+  awk -v t=$((s2 - s1)) -v hz="$hz" -v w="$wall_ms" \
+    'BEGIN { printf "compositor cpu %% of one core: %.1f\n", 100 * t / hz / (w / 1000) }'
+fi
 echo "threads: $threads"
 echo "resident MB: $((rss_kb / 1024))"
 echo "peak resident MB: $((hwm_kb / 1024))"
