@@ -33,8 +33,11 @@ void Count() {
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-// The sanitizer owns malloc; it tells of every allocation through its hook.
+// The sanitizer owns malloc; it tells of every allocation through its hook
+// (declared here: GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
+                                                         void (*free_hook)(const volatile void*));
 static void OnMalloc(const volatile void*, size_t) {
   Count();
 }
