@@ -186,6 +186,20 @@ struct TextMask {
   size_t Bytes() const { return static_cast<size_t>(image.sizeInBytes()) + rows.size() * 8; }
 };
 
+// The inked columns of each of h rows of w pixels; row(j) points at row j.
+template <typename Row>
+std::vector<TextMask::Span> InkSpans(int w, int h, Row&& row) {
+  std::vector<TextMask::Span> spans(static_cast<size_t>(std::max(h, 0)));
+  for (int j = 0; j < h; ++j) {
+    const auto* p = row(j);
+    int a = 0, b = w;
+    while (a < w && !p[a]) ++a;
+    while (b > a && !p[b - 1]) --b;
+    spans[static_cast<size_t>(j)] = {a, b};
+  }
+  return spans;
+}
+
 // Masks of recently drawn texts, most recent last, keyed by TextShape::serial.
 // Bounded in bytes: a 4K lyric line needs about 0.4 MB.
 struct MaskCache {
@@ -276,15 +290,7 @@ std::unique_ptr<TextMask> RenderRuns(const QList<QGlyphRun>& runs, QPointF origi
     mask->image = full.copy(x0, y0, x1 - x0, y1 - y0);
     mask->left = left + x0;
     mask->top = top + y0;
-    const int mw = x1 - x0;
-    mask->rows.resize(static_cast<size_t>(y1 - y0));
-    for (int y = 0; y < y1 - y0; ++y) {
-      const uchar* row = mask->image.constScanLine(y);
-      int a = 0, b = mw;
-      while (a < mw && !row[a]) ++a;
-      while (b > a && !row[b - 1]) --b;
-      mask->rows[static_cast<size_t>(y)] = {a, b};
-    }
+    mask->rows = InkSpans(x1 - x0, y1 - y0, [&](int j) { return mask->image.constScanLine(j); });
     return mask;
   }
 }
@@ -474,15 +480,8 @@ std::unique_ptr<TextMask> MaskFromGlyphs(const FontEntry& f, const TextShape& s)
       }
     }
   }
-  const int mw = mask->image.width();
-  mask->rows.resize(static_cast<size_t>(mask->image.height()));
-  for (int j = 0; j < mask->image.height(); ++j) {
-    const uchar* row = mask->image.constScanLine(j);
-    int a = 0, b = mw;
-    while (a < mw && !row[a]) ++a;
-    while (b > a && !row[b - 1]) --b;
-    mask->rows[static_cast<size_t>(j)] = {a, b};
-  }
+  mask->rows = InkSpans(mask->image.width(), mask->image.height(),
+                        [&](int j) { return mask->image.constScanLine(j); });
   return mask;
 }
 
@@ -581,14 +580,8 @@ std::unique_ptr<OutlinedPicture> ComposeOutlined(const TextMask& m, const TextCo
                static_cast<uint32_t>(b + 0.5f);
     }
   }
-  o->rows.resize(static_cast<size_t>(o->h));
-  for (int j = 0; j < o->h; ++j) {
-    const uint32_t* row = o->pixels.data() + static_cast<size_t>(j) * o->w;
-    int a = 0, b = o->w;
-    while (a < o->w && !row[a]) ++a;
-    while (b > a && !row[b - 1]) --b;
-    o->rows[static_cast<size_t>(j)] = {a, b};
-  }
+  o->rows =
+      InkSpans(o->w, o->h, [&](int j) { return o->pixels.data() + static_cast<size_t>(j) * o->w; });
   return o;
 }
 
